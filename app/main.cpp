@@ -1,0 +1,21 @@
+// tirandelle: rolls a twenty-sided die ten times, shows the results on one
+// line and waits for the player before it ends.
+
+#include "toolkit.h"
+
+#include <cstdio>
+
+namespace {
+constexpr int die_faces = 20;
+constexpr int rolls = 10;
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    (void)argc;
+    (void)argv;
+    Init_srand();
+    for (int i = 0; i < rolls; ++i) std::printf("%d  ", NbAlea1b(die_faces));
+    std::putchar('\n');
+    Pause();
+    return 0;
+}

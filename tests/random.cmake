@@ -1,0 +1,1 @@
+toolkit_add_test(random_test SOURCES random_test.cpp)

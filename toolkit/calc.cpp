@@ -1,0 +1,3 @@
+// Calculator: the arithmetic expression evaluator.
+
+#include "toolkit.h"

@@ -1,0 +1,3 @@
+// Windows shell helpers: console code page and folder queries.
+
+#include "toolkit.h"
