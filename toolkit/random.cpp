@@ -5,10 +5,8 @@
 // one), which keeps r * n / 2147483648.0 strictly below n.
 
 #include "toolkit.h"
+#include "detail/platform.hpp"
 #include "detail/random_hooks.hpp"
-
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
