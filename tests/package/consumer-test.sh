@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the toolkit from the build tree into a scratch prefix, then
+# builds a small tool against it twice: through CMake's find_package and
+# through pkg-config.  Usage: consumer-test.sh BUILD_DIR CONSUMER_SRC [EXTRA_FLAGS]
+set -euo pipefail
+build=$1 src=$2 extra=${3:-}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+
+# CMake: find_package + one imported target.
+cmake -S "$src" -B "$scratch/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
+      -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_C_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
+cmake --build "$scratch/cmake" >/dev/null
+out=$("$scratch/cmake/consumer")
+[[ $out == $'d\xc3\xa9 1' ]] || { echo "cmake consumer printed [$out]" >&2; exit 1; }
+out=$("$scratch/cmake/consumer_c")
+[[ $out == $'\xc3\xa9t\xc3\xa9' ]] || { echo "C consumer printed [$out]" >&2; exit 1; }
+
+# pkg-config, with the prefix moved elsewhere: the .pc file is relocatable.
+mv "$scratch/prefix" "$scratch/moved"
+pcdir=$(dirname "$(find "$scratch/moved" -name tirandelle-toolkit.pc)")
+export PKG_CONFIG_PATH=$pcdir
+# shellcheck disable=SC2046,SC2086
+c++ -std=c++20 $extra -o "$scratch/pc_consumer" "$src/consumer.cpp" $(pkg-config --cflags --libs tirandelle-toolkit)
+out=$("$scratch/pc_consumer")
+[[ $out == $'d\xc3\xa9 1' ]] || { echo "pkg-config consumer printed [$out]" >&2; exit 1; }
+echo "consumer builds: cmake, C, pkg-config: ok"
