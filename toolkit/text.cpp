@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 char chfunc[TOOLKIT_CHFUNC_SIZE];
@@ -81,3 +82,86 @@ extern "C" void putsacc(const char *msg) {
 }
 
 extern "C" char *invers_acc(const char *, char *dest) { return dest; }
+
+// ---------------------------------------------------------------------------
+// Substring positions and text cutting.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// index_ch and its two shortcuts search at most this many bytes of a text:
+// the original worked on copies in 4096-byte buffers, and a longer text is
+// searched in its first 4095 bytes only, never read past.
+constexpr std::size_t search_limit = 4095;
+
+std::string_view searched_part(const char *text) noexcept {
+    return {text, strnlen(text, search_limit)};
+}
+
+// The 51st occurrence has no entry left in the caller's table: the program
+// stops rather than write past it.  The message is plain ASCII on purpose
+// (it is printed as stored, without accent conversion).
+[[noreturn]] void index_overflow() {
+    std::puts("\nDepassement de capacite du tableau d'index dans index_ch.\n");
+    DPause();
+    std::exit(1);
+}
+
+std::size_t next_occurrence(std::string_view text, std::string_view pattern,
+                            std::size_t from) noexcept {
+    // An empty pattern matches at the end of the text again and again, so the
+    // search never steps past the end: from is kept at most text.size().
+    return text.find(pattern, std::min(from, text.size()));
+}
+
+}  // namespace
+
+extern "C" int index_ch(const char *text, const char *pattern, int positions[TOOLKIT_POSITIONS]) {
+    const std::string_view hay = searched_part(text);
+    const std::string_view pat{pattern};
+    int count = 0;
+    // Each search resumes one byte after the start of the previous match, so
+    // overlapping occurrences are all found ("aaaa" / "aa": 0, 1, 2).
+    for (std::size_t pos = next_occurrence(hay, pat, 0); pos != std::string_view::npos;
+         pos = next_occurrence(hay, pat, pos + 1)) {
+        if (count == TOOLKIT_POSITIONS) index_overflow();
+        positions[count++] = static_cast<int>(pos);
+    }
+    return count;
+}
+
+// The two shortcuts answer from the same search as index_ch but keep no
+// table: no occurrence gives -1 (no entry is ever read that was not
+// written), and a text with more than 50 occurrences has a first and a last
+// one like any other instead of stopping the program.
+extern "C" int index_ch_first(const char *text, const char *pattern) {
+    const std::size_t pos = next_occurrence(searched_part(text), pattern, 0);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+extern "C" int index_ch_last(const char *text, const char *pattern) {
+    // The last start offset found by index_ch's forward scan is the highest
+    // offset where the pattern occurs; an empty pattern ends at the text's end.
+    const std::string_view hay = searched_part(text);
+    const std::size_t pos = hay.rfind(pattern);
+    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
+}
+
+extern "C" void Efface_char(char *text, const char *pattern) {
+    const std::string_view pat{pattern};
+    const char *const found = std::strstr(text, pattern);
+    if (found == nullptr) return;
+    // chfunc is the work area: the tail from the occurrence on is cut to
+    // what chfunc holds, then the pattern goes.  memmove keeps this sound
+    // even when a caller hands chfunc itself (or a part of it) as text.
+    const std::size_t tail = strnlen(found, sizeof chfunc - 1);
+    const std::size_t skip = std::min(pat.size(), tail);
+    std::memmove(chfunc, found + skip, tail - skip);
+    chfunc[tail - skip] = '\0';
+    if (skip == 0) {
+        // An empty pattern removes nothing: text stays as it is and chfunc
+        // holds its (possibly cut) copy.
+        return;
+    }
+    std::memmove(text, chfunc, tail - skip + 1);
+}
