@@ -2,6 +2,6 @@
 # and the fatal error report, which ends the process and is run in a child.
 toolkit_add_test_program(text_index_driver text_index_driver.cpp)
 toolkit_add_test(text_test
-  SOURCES text_cut_test.cpp
+  SOURCES text_cut_test.cpp text_convert_test.cpp
   DEPENDS text_index_driver
   TIMEOUT 30)

@@ -1,4 +1,5 @@
-// Text handling: display conversion of Latin-1 texts.
+// Text handling: display conversion of Latin-1 texts, character set
+// conversion through iconv, substring positions and cutting, stream lines.
 //
 // Display rule, byte by byte (unsigned values):
 //   00..7F           copied
@@ -7,51 +8,103 @@
 //   80..DF (not C3)  copied (upper-case Latin-1 letters stay as they are)
 //   E0..FF           C3, then the byte minus 0x40 (the lower-case letters)
 // A converted text is at most twice as long as its source.
+//
+// Size limits kept by callers (terminator included): acc converts into 4096
+// bytes, putsacc takes a 512-byte message, index_ch searches 4096 bytes and
+// Efface_char works in chfunc.  Past them the text is cut, at a character
+// boundary for the display conversion; nothing is ever written past a buffer.
 
 #include "toolkit.h"
 #include "detail/latin1.hpp"
+#include "detail/text_hooks.hpp"
+#include "detail/text_lines.hpp"
+
+#include <iconv.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
 
+// Written by putsacc, acc (when given it), linux_acc for the window title,
+// Efface_char, and the line editor for the typed line; read right after.
 char chfunc[TOOLKIT_CHFUNC_SIZE];
 
 namespace {
 constexpr std::size_t acc_work_size = 4096;     // acc's own work buffer
 constexpr std::size_t putsacc_work_size = 512;  // putsacc's copy of the message
+
+struct free_deleter {
+    void operator()(void *p) const noexcept { std::free(p); }
+};
+template <typename T>
+using heap_ptr = std::unique_ptr<T, free_deleter>;
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Display conversion.
+// ---------------------------------------------------------------------------
 
 namespace toolkit::detail {
 
 std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcept {
     const std::size_t room = dst.size() - 1;  // keep one byte for the terminator
+    const std::size_t len = src.size();
+    std::size_t i = 0;
     std::size_t j = 0;
-    for (std::size_t i = 0; i < src.size(); ++i) {
+    while (i < len) {
+        // Bytes below C3 are copied as they are: move a whole run at once,
+        // which is most of any French text.
+        std::size_t run = i;
+        while (run < len && static_cast<unsigned char>(src[run]) < 0xC3) ++run;
+        const std::size_t take = std::min(run - i, room - j);
+        std::memcpy(dst.data() + j, src.data() + i, take);
+        i += take;
+        j += take;
+        if (i < run || i == len) break;  // out of room, or done
+
         const auto b = static_cast<unsigned char>(src[i]);
         if (b == 0xC3) {
             // A lone C3 at the end pairs with the terminator: the text ends there.
-            if (i + 1 == src.size()) {
+            if (i + 1 == len) {
                 if (j + 1 > room) break;
                 dst[j++] = src[i];
                 break;
             }
             if (j + 2 > room) break;
             dst[j++] = src[i];
-            dst[j++] = src[++i];
+            dst[j++] = src[i + 1];
+            i += 2;
         } else if (b >= 0xE0) {
             if (j + 2 > room) break;
             dst[j++] = static_cast<char>(0xC3);
             dst[j++] = static_cast<char>(b - 0x40);
-        } else {
+            ++i;
+        } else {  // C4..DF
             if (j + 1 > room) break;
-            dst[j++] = src[i];
+            dst[j++] = src[i++];
         }
     }
     dst[j] = '\0';
     return j;
+}
+
+std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept {
+    if (src.size() <= limit) return src.size();
+    // Pairs are taken from the left: C3 C3 E9 is one pair and a lone E9.
+    std::size_t i = 0;
+    while (i < limit) {
+        const std::size_t step = static_cast<unsigned char>(src[i]) == 0xC3 ? 2 : 1;
+        if (i + step > limit) break;
+        i += step;
+    }
+    return i;
 }
 
 }  // namespace toolkit::detail
@@ -65,23 +118,104 @@ extern "C" char *linux_acc(const char *src, char *dst) {
 
 extern "C" char *acc(const char *src, char *dest) {
     // Through a work buffer of its own, so src and dest may be one buffer.
-    std::array<char, acc_work_size> work{};
+    // A conversion longer than 4095 bytes is cut there, between characters.
+    std::array<char, acc_work_size> work;
     const std::size_t n = toolkit::detail::latin1_to_display(src, work);
     std::memcpy(dest, work.data(), n + 1);
     return dest;
 }
 
 extern "C" void putsacc(const char *msg) {
-    // Messages are cut at 511 bytes, the size of the work copy.
-    std::array<char, putsacc_work_size> work{};
+    // Messages are cut at 511 bytes, the size of the work copy, and never
+    // between a C3 byte and its partner, which would leave half a character.
+    std::array<char, putsacc_work_size> work;
     const std::string_view text{msg};
-    const std::size_t n = std::min(text.size(), work.size() - 1);
+    const std::size_t n = toolkit::detail::display_prefix(text, work.size() - 1);
     std::memcpy(work.data(), text.data(), n);
     work[n] = '\0';
     std::fputs(acc(work.data(), chfunc), stdout);
 }
 
 extern "C" char *invers_acc(const char *, char *dest) { return dest; }
+
+// ---------------------------------------------------------------------------
+// Character set conversion.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+toolkit::detail::work_allocator iconv_work_allocator = nullptr;
+
+void *allocate_work(std::size_t size) {
+    return iconv_work_allocator != nullptr ? iconv_work_allocator(size) : std::malloc(size);
+}
+
+// Closes the converter on every way out of exp_iconv.
+class converter {
+public:
+    converter(const char *to, const char *from) noexcept : cd_{iconv_open(to, from)} {}
+    ~converter() {
+        if (is_open()) iconv_close(cd_);
+    }
+    converter(const converter &) = delete;
+    converter &operator=(const converter &) = delete;
+    bool is_open() const noexcept { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const noexcept { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+constexpr std::size_t iconv_failed = static_cast<std::size_t>(-1);
+constexpr std::size_t work_per_byte = 12;  // room enough for any target set
+
+}  // namespace
+
+namespace toolkit::detail {
+void set_iconv_work_allocator(work_allocator allocator) noexcept { iconv_work_allocator = allocator; }
+}  // namespace toolkit::detail
+
+extern "C" char *exp_iconv(const char *text, const char *from, const char *to, char *dest) {
+    // dest first receives the unchanged copy, so that every way out below
+    // leaves it a text: a conversion is all or nothing.  memmove, because a
+    // caller that hands the same buffer twice is then still served.
+    const std::size_t len = std::strlen(text);
+    std::memmove(dest, text, len + 1);
+
+    const converter cv{to, from};
+    if (!cv.is_open() || len == 0) return dest;
+    if (len > std::numeric_limits<std::size_t>::max() / work_per_byte) return dest;
+
+    const std::size_t capacity = work_per_byte * len;
+    const heap_ptr<char> work{static_cast<char *>(allocate_work(capacity))};
+    if (!work) return dest;  // no work area: the unchanged copy stays
+
+    // Read from the copy in dest (iconv wants a mutable pointer), write into
+    // the work area; dest is rewritten only once everything converted.
+    char *in = dest;
+    std::size_t inleft = len;
+    char *out = work.get();
+    std::size_t outleft = capacity;
+    if (iconv(cv.get(), &in, &inleft, &out, &outleft) == iconv_failed) return dest;
+    // Stateful targets end with a sequence that returns to the initial state.
+    if (iconv(cv.get(), nullptr, nullptr, &out, &outleft) == iconv_failed) return dest;
+
+    const std::size_t n = capacity - outleft;
+    std::memcpy(dest, work.get(), n);
+    dest[n] = '\0';
+    return dest;
+}
+
+extern "C" char *linux_utf_to_iso(const char *src, char *dest) {
+    // Converting from a copy lets src and dest be one buffer.
+    const std::size_t len = std::strlen(src);
+    ER = static_cast<char *>(std::malloc(std::max(2 * len, len + 1)));
+    Erreur(1);
+    const heap_ptr<char> copy{ER};
+    std::memcpy(copy.get(), src, len + 1);
+    exp_iconv(copy.get(), "UTF8", "ISO_8859-1", dest);
+    return dest;
+}
 
 // ---------------------------------------------------------------------------
 // Substring positions and text cutting.
@@ -164,4 +298,119 @@ extern "C" void Efface_char(char *text, const char *pattern) {
         return;
     }
     std::memmove(text, chfunc, tail - skip + 1);
+}
+
+extern "C" void Efface_n(char *text) {
+    // Only the last five bytes are looked at: a line break earlier stays.
+    const std::string_view t{text};
+    const std::size_t from = t.size() > 5 ? t.size() - 5 : 0;
+    const std::size_t cut = t.find_first_of("\r\n", from);
+    if (cut != std::string_view::npos) text[cut] = '\0';
+}
+
+extern "C" void changeslash(char *text) { std::replace(text, text + std::strlen(text), '\\', '/'); }
+
+extern "C" char *inttochar(int n, char *buf) {
+    // Callers give 11 bytes: ten characters and the terminator.  The one
+    // number that needs eleven, -2147483648, loses its last digit.
+    constexpr std::size_t room = 11;
+    std::array<char, 16> digits;
+    const auto res = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+    const auto len = std::min(static_cast<std::size_t>(res.ptr - digits.data()), room - 1);
+    std::memcpy(buf, digits.data(), len);
+    buf[len] = '\0';
+    return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Line reading from streams.
+// ---------------------------------------------------------------------------
+
+extern "C" int fpurge(FILE *stream) {
+    for (;;) {
+        const int c = std::getc(stream);
+        if (c == '\n') return 0;
+        if (c == EOF) return -1;  // end of stream or read error
+    }
+}
+
+extern "C" int fclean(char *text, FILE *stream) {
+    if (char *lf = std::strchr(text, '\n'); lf != nullptr) {
+        *lf = '\0';
+        return 0;
+    }
+    return fpurge(stream);
+}
+
+extern "C" char *getsfix(char *buf, int size) {
+    // The bounded read of fgets, done here because fgets does not say how
+    // many bytes it stored: with a NUL byte in the line, the line feed after
+    // it would go unseen and the discard would swallow the NEXT line.
+    if (buf == nullptr || size < 1) return buf;
+    const auto room = static_cast<std::size_t>(size) - 1;
+    std::size_t n = 0;
+    int c = 0;
+    while (n < room && (c = std::getchar()) != EOF) {
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (n > 0 && buf[n - 1] == '\n') {
+        buf[n - 1] = '\0';  // the whole line fitted: nothing to discard
+        return buf;
+    }
+    if (c == EOF) {
+        // End of input (or a read error): keep what came; when nothing did,
+        // buf keeps what it held.
+        if (n > 0) buf[n] = '\0';
+        return buf;
+    }
+    buf[n] = '\0';
+    (void)fpurge(stdin);  // the rest of an over-long line goes
+    return buf;
+}
+
+namespace toolkit::detail {
+
+dyn_line read_dyn_line(std::FILE *stream, char stop) {
+    constexpr std::size_t step = 100;
+    const int stop_char = stop == 0 ? '\n' : static_cast<unsigned char>(stop);
+
+    std::size_t size = step;
+    char *block = static_cast<char *>(std::calloc(size, 1));
+    ER = block;
+    Erreur(1);
+
+    // The end of the stream and a read error end the text as the stop
+    // character does: the last line of a file without its line feed is
+    // kept, and a read past the end returns an empty text at once.
+    std::size_t n = 0;
+    for (int c; (c = std::getc(stream)) != EOF && c != stop_char;) {
+        if (++n > size) {
+            size += step;
+            block = static_cast<char *>(std::realloc(block, size));
+            ER = block;
+            Erreur(1);
+        }
+        block[n - 1] = static_cast<char>(c);
+    }
+    size += step;  // room for the terminator, always
+    block = static_cast<char *>(std::realloc(block, size));
+    ER = block;
+    Erreur(1);
+
+    // A record that ends with a line feed just before its stop loses it.
+    if (n != 0 && block[n - 1] == '\n') --n;
+    block[n] = '\0';
+    return {block, size};
+}
+
+}  // namespace toolkit::detail
+
+extern "C" char *getsdyn(char *, FILE *stream, char stop) {
+    return toolkit::detail::read_dyn_line(stream, stop).text;
+}
+
+extern "C" char *tabch_dyn(char **table, int index, FILE *stream, char stop) {
+    table[index] = getsdyn(nullptr, stream, stop);
+    return table[index];
 }

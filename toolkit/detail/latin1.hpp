@@ -15,4 +15,9 @@ namespace toolkit::detail {
 // terminator excluded.  dst must hold at least one byte.
 std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcept;
 
+// Length of the longest prefix of src, at most limit bytes, that does not
+// end between a C3 byte and the byte it carries along (the pair is one
+// character for the display rule).  Used to cut a text that is too long.
+std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept;
+
 }  // namespace toolkit::detail
