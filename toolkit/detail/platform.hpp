@@ -1,14 +1,129 @@
 // The platform layer of the toolkit: every unit takes its POSIX terminal,
-// process and clock interfaces from here, never from the system headers
-// directly, so that the Windows build can supply its own small versions of
-// the few calls that Windows lacks.  Not part of the installed interface.
+// process, clock and character set interfaces from here, never from the
+// system headers directly, so that the Windows build can supply its own
+// small versions of the few calls that Windows lacks.  Not part of the
+// installed interface.
 #pragma once
 
 #if defined(_WIN32)
-// Windows: filled in by the Windows layer (terminal settings, isatty, exec,
-// getcwd, gettimeofday and write under their POSIX names).
-#error "the Windows layer is not written yet"
+// ---------------------------------------------------------------------------
+// Windows: the POSIX names the toolkit uses, over the console API and the C
+// runtime (defined in win_platform.cpp).
+//
+// The C runtime already declares isatty, write, getcwd, execl and execlp
+// under their POSIX names, but with other types (unsigned counts, int sizes,
+// intptr_t results) and other meanings: its isatty says yes for the NUL
+// device, its exec functions start a new process and let the caller end at
+// once, so the shell prompt comes back while the program still runs.  Those
+// headers are included first, so that their include guards keep them from
+// coming in again, and the names are then bound to our own versions by
+// macros.  Nothing here includes <windows.h>.
+// ---------------------------------------------------------------------------
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+#include <sys/time.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+#ifndef STDIN_FILENO
+#define STDIN_FILENO 0
+#define STDOUT_FILENO 1
+#define STDERR_FILENO 2
+#endif
+
+// Terminal settings.  A Windows console has three input switches that
+// matter here: echo, line input and processed input (Ctrl-C as a signal).
+// They are shown as ECHO, ICANON and ISIG; the other flags exist so that
+// code written for POSIX compiles and cfmakeraw can clear them, and have no
+// effect.  The record also keeps the console's own mode and the C runtime's
+// translation mode of the descriptor as found, so that putting the settings
+// back restores every other switch exactly.
+using tcflag_t = unsigned int;
+using cc_t = unsigned char;
+using speed_t = unsigned int;
+
+inline constexpr int NCCS = 32;
+// Indices into c_cc.
+inline constexpr int VINTR = 0;
+inline constexpr int VQUIT = 1;
+inline constexpr int VERASE = 2;
+inline constexpr int VKILL = 3;
+inline constexpr int VEOF = 4;
+inline constexpr int VTIME = 5;
+inline constexpr int VMIN = 6;
+
+// c_iflag
+inline constexpr tcflag_t IGNBRK = 0x001, BRKINT = 0x002, IGNPAR = 0x004, PARMRK = 0x008,
+                          INPCK = 0x010, ISTRIP = 0x020, INLCR = 0x040, IGNCR = 0x080,
+                          ICRNL = 0x100, IXON = 0x400, IXOFF = 0x1000;
+// c_oflag
+inline constexpr tcflag_t OPOST = 0x001, ONLCR = 0x004;
+// c_cflag
+inline constexpr tcflag_t CSIZE = 0x030, CS8 = 0x030, PARENB = 0x100;
+// c_lflag
+inline constexpr tcflag_t ISIG = 0x001, ICANON = 0x002, ECHO = 0x008, ECHOE = 0x010,
+                          ECHOK = 0x020, ECHONL = 0x040, NOFLSH = 0x080, IEXTEN = 0x8000;
+// tcsetattr actions: a console applies every change at once.
+inline constexpr int TCSANOW = 0;
+inline constexpr int TCSADRAIN = 1;
+inline constexpr int TCSAFLUSH = 2;
+
+struct termios {
+    tcflag_t c_iflag;
+    tcflag_t c_oflag;
+    tcflag_t c_cflag;
+    tcflag_t c_lflag;
+    cc_t c_cc[NCCS];
+    // Private to the layer: as found by tcgetattr.
+    unsigned long console_mode_;
+    int translation_mode_;
+};
+
+// Fail with ENOTTY, changing nothing, when fd is not a console.
+int tcgetattr(int fd, struct termios *settings);
+int tcsetattr(int fd, int action, const struct termios *settings);
+void cfmakeraw(struct termios *settings);
+
+// A console, not merely a character device: NUL and serial ports are no
+// terminal.
+int toolkit_win_isatty(int fd);
+// Counts above INT_MAX are cut, as a short write.
+ssize_t toolkit_win_write(int fd, const void *data, std::size_t count);
+char *toolkit_win_getcwd(char *buf, std::size_t size);
+// The nearest Windows has to replacing the process: the program runs as a
+// child on the same console, the caller waits for it (leaving Ctrl-C to it)
+// and then ends with its exit status, without running its own exit
+// handlers.  Returns -1 with errno set only when the program cannot be
+// started.  Arguments are quoted so that the child sees them as given.
+int toolkit_win_execlp(const char *file, const char *arg0, ...);
+int toolkit_win_execl(const char *path, const char *arg0, ...);
+// The system clock to the microsecond.  The zone argument is ignored.
+int toolkit_win_gettimeofday(struct timeval *tv, void *zone);
+
+#define isatty toolkit_win_isatty
+#define write toolkit_win_write
+#define getcwd toolkit_win_getcwd
+#define execlp toolkit_win_execlp
+#define execl toolkit_win_execl
+#define gettimeofday toolkit_win_gettimeofday
+
+// Character set conversion.  A converter between two sets known by their
+// usual names ("UTF-8", "UTF8", "ISO-8859-1", "ISO_8859-1", "LATIN1",
+// "CP1252", "WINDOWS-1252", "ASCII", "CP437", "CP850"), through the
+// system's code page tables.  One call converts the whole input or nothing:
+// EILSEQ for a byte sequence that is not valid in the source set or a
+// character that the target set lacks, E2BIG when the output does not fit.
+// The sets have no shift state, so the flushing call does nothing.
+using iconv_t = void *;
+iconv_t iconv_open(const char *to, const char *from);
+std::size_t iconv(iconv_t cd, char **in, std::size_t *inleft, char **out, std::size_t *outleft);
+int iconv_close(iconv_t cd);
+
 #else
+#include <iconv.h>
+#include <pwd.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
