@@ -161,4 +161,62 @@ TEST_F(text_efface_char, chfunc_as_the_text_is_cut_safely) {
     EXPECT_STREQ(chfunc, "bg");
 }
 
+TEST(text_small_cuts, efface_n_cuts_at_a_line_break_among_the_last_five_bytes) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"abc\r\n", "abc"},
+        {"abc\n", "abc"},
+        {"abcdef\r", "abcdef"},
+        {"ab\ncd", "ab"},
+        {"x\ny\nz", "x"},               // the first break among the five
+        {"123456\n7890", "123456"},      // the fifth byte from the end
+        {"a\nbcdefgh", "a\nbcdefgh"},    // too far from the end: stays
+        {"\n", ""},
+        {"", ""},
+        {"no break", "no break"},
+    };
+    for (const auto &[in, out] : cases) {
+        SCOPED_TRACE("text \"" + in + "\"");
+        std::vector<char> buf(in.begin(), in.end());
+        buf.push_back('\0');
+        Efface_n(buf.data());
+        EXPECT_EQ(std::string(buf.data()), out);
+    }
+}
+
+TEST(text_small_cuts, changeslash_turns_every_backslash) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"d:\\games\\dice", "d:/games/dice"},
+        {"\\\\server\\", "//server/"},
+        {"a/b", "a/b"},
+        {"", ""},
+    };
+    for (const auto &[in, out] : cases) {
+        SCOPED_TRACE("text \"" + in + "\"");
+        std::vector<char> buf(in.begin(), in.end());
+        buf.push_back('\0');
+        changeslash(buf.data());
+        EXPECT_EQ(std::string(buf.data()), out);
+    }
+}
+
+TEST(text_small_cuts, inttochar_writes_at_most_eleven_bytes) {
+    const std::vector<std::pair<int, std::string>> cases{
+        {2147483647, "2147483647"},
+        {-42, "-42"},
+        {0, "0"},
+        {-999999999, "-999999999"},
+        {-1000000000, "-100000000"},
+        {-2147483647, "-214748364"},  // eleven characters: the last one does not fit
+        {-2147483647 - 1, "-214748364"},
+    };
+    for (const auto &[n, text] : cases) {
+        SCOPED_TRACE(n);
+        std::array<char, 16> buf;
+        buf.fill('#');
+        EXPECT_EQ(inttochar(n, buf.data()), buf.data());
+        EXPECT_STREQ(buf.data(), text.c_str());
+        EXPECT_EQ(std::string(buf.data() + 11, 5), "#####");
+    }
+}
+
 }  // namespace
