@@ -2,6 +2,7 @@
 
 #include "toolkit.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,15 +43,21 @@ extern "C" int Fuck(void) {
 
 extern "C" void Erreur(int type) {
     if (ER != nullptr) return;
+    // The error number of the call that failed, kept before the message is
+    // written: a failed write (full disk, closed pipe) would replace it and
+    // the report would name the wrong failure.
+    const int failure = errno;
     switch (type) {
     case 1:
         putsacc("\nErreur d'allocation de m\xe9moire, la m\xe9moire vive est insuffisante.\n");
         std::fflush(stdout);
+        errno = failure;
         std::perror("malloc");
         break;
     case 2:
         putsacc("\nErreur lors de la saisie au clavier.\n");
         std::fflush(stdout);
+        errno = failure;
         std::perror("gets");
         break;
     default:
