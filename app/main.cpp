@@ -11,9 +11,10 @@ constexpr int rolls = 10;
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    (void)argc;
-    (void)argv;
     Init_srand();
+    // Outside a terminal (or with "swxterm") the program goes on in a white
+    // xterm window of its own; the run there starts again from the seeding.
+    startxterm(argc, argv, "Tirandelle", "F0");
     for (int i = 0; i < rolls; ++i) std::printf("%d  ", NbAlea1b(die_faces));
     std::putchar('\n');
     Pause();

@@ -1,0 +1,269 @@
+// What the relaunch hands to xterm and to the program started again
+// directly, read from the plan that startxterm execs, without replacing any
+// process; and the command text run by real shells.
+#include "console_support.hpp"
+#include "detail/xterm_plan.hpp"
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace toolkit::detail;
+using namespace testsupport;
+using strings = std::vector<std::string>;
+
+launch_plan plan_for(const strings &argv, std::string_view colours = "F0", std::string_view title = "Tirandelle",
+                     std::optional<std::string> cwd = "/home/joueur", std::optional<std::string> exe = std::nullopt) {
+    const std::vector<std::string_view> views(argv.begin(), argv.end());
+    return plan_launch({.argv = views, .title = title, .colours = colours, .cwd = std::move(cwd),
+                        .exe = std::move(exe)});
+}
+
+TEST(console_plan, xterm_argument_list_for_the_dice_program) {
+    const auto plan = plan_for({"/opt/jeux/prog", "x", "y"});
+    ASSERT_EQ(plan.status, plan_status::ready);
+    EXPECT_EQ(plan.xterm_args, (strings{"xterm", "-sb", "-rightbar", "-T", "Tirandelle", "-bg", "white", "-fg",
+                                        "black", "-e", "cd \"/opt/jeux\"; \"./prog\" x y"}));
+    EXPECT_EQ(plan.direct_args, (strings{"/opt/jeux/prog", "x", "y"}));
+}
+
+TEST(console_plan, colour_codes) {
+    struct colour_case {
+        const char *code, *bg, *fg;
+    };
+    const colour_case cases[] = {
+        {"F0", "white", "black"},
+        {"0F", "black", "white"},
+        {"fa", "white", "green"},
+        {"19", "navy", "blue1"},
+        {"23", "green4", "cyan4"},
+        {"45", "red4", "DarkMagenta"},
+        {"67", "yellow4", "grey75"},
+        {"8B", "grey50", "cyan1"},
+        {"cD", "red1", "magenta1"},
+        {"eE", "yellow1", "yellow1"},
+        {"navy:yellow1", "navy", "yellow1"},
+        {"a:b:c", "a", "b:c"},
+        {":yellow1", "", "yellow1"},
+        // Outside what the table or the colon form gives: xterm's own setting.
+        {"X0", "XtDefaultBackground", "black"},
+        {"0g", "black", "XtDefaultForeground"},
+        {"navy", "XtDefaultBackground", "navy"},
+        {"", "XtDefaultBackground", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto plan = plan_for({"/opt/jeux/prog"}, c.code);
+        ASSERT_EQ(plan.status, plan_status::ready);
+        EXPECT_EQ(plan.xterm_args.at(6), c.bg);
+        EXPECT_EQ(plan.xterm_args.at(8), c.fg);
+    }
+}
+
+TEST(console_plan, colour_names_are_cut_to_their_99_byte_buffers) {
+    const std::string long_fg(150, 'x');
+    auto names = colour_names("red:" + long_fg);
+    EXPECT_EQ(names.background, "red");
+    EXPECT_EQ(names.foreground, std::string(95, 'x'));  // 99 bytes of code, less "red:"
+    // The ':' past the 99th byte is not seen.
+    names = colour_names(std::string(120, 'a') + ":b");
+    EXPECT_EQ(names.background, "XtDefaultBackground");
+    EXPECT_EQ(names.foreground, std::string(99, 'a'));
+}
+
+TEST(console_plan, program_folder_and_command_text) {
+    struct where_case {
+        const char *label;
+        strings argv;
+        std::optional<std::string> cwd, exe;
+        const char *command;
+        const char *full_path;
+    };
+    const where_case cases[] = {
+        {"absolute path", {"/opt/jeux/prog", "x", "y"}, "/tmp", "/elsewhere/prog",
+         "cd \"/opt/jeux\"; \"./prog\" x y", "/opt/jeux/prog"},
+        {"no argument: one blank at the end", {"/opt/jeux/prog"}, "/tmp", std::nullopt,
+         "cd \"/opt/jeux\"; \"./prog\" ", "/opt/jeux/prog"},
+        {"./prog in the current folder", {"./prog", "x"}, "/opt/jeux", std::nullopt,
+         "cd \"/opt/jeux\"; \"./prog\" x", "/opt/jeux/prog"},
+        // The root folder: "cd \"\"" would leave the shell where xterm started.
+        {"program in the root folder", {"/prog"}, "/tmp", std::nullopt, "cd \"/\"; \"./prog\" ", "/prog"},
+        {"./prog started from the root folder", {"./prog"}, "/", std::nullopt, "cd \"/\"; \"./prog\" ", "/prog"},
+        {"found through the search path", {"prog", "x"}, "/tmp", "/usr/games/prog",
+         "cd \"/usr/games\"; \"./prog\" x", "/usr/games/prog"},
+        {"current folder unreadable", {"./prog"}, std::nullopt, "/opt/jeux/prog", "cd \"/opt/jeux\"; \"./prog\" ",
+         "/opt/jeux/prog"},
+        {"path through a subfolder", {"bin/prog"}, "/home/joueur", "/home/joueur/bin/prog",
+         "cd \"/home/joueur/bin\"; \"./prog\" ", "/home/joueur/bin/prog"},
+        {"ordinary argument bytes stand as they are", {"/opt/jeux/prog", "-v", "a_b.c/d:e=f,g+h", "2d6+3"},
+         "/tmp", std::nullopt, "cd \"/opt/jeux\"; \"./prog\" -v a_b.c/d:e=f,g+h 2d6+3", "/opt/jeux/prog"},
+        {"folder with blanks and accents stays in double quotes", {"/home/j\xe9r\xf4me/mes jeux/d\xe9s"}, "/tmp",
+         std::nullopt, "cd \"/home/j\xe9r\xf4me/mes jeux\"; \"./d\xe9s\" ", "/home/j\xe9r\xf4me/mes jeux/d\xe9s"},
+        {"folder with a double quote and $", {"/tmp/a\"b $(id)/prog"}, "/tmp", std::nullopt,
+         "cd '/tmp/a\"b $(id)'; \"./prog\" ", "/tmp/a\"b $(id)/prog"},
+        {"name with a single quote", {"/tmp/it's"}, "/tmp", std::nullopt, "cd \"/tmp\"; \"./it's\" ",
+         "/tmp/it's"},
+        {"name with $ and a backquote", {"/tmp/a$b`c'd"}, "/tmp", std::nullopt,
+         "cd \"/tmp\"; './a$b`c'\\''d' ", "/tmp/a$b`c'd"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto plan = plan_for(c.argv, "F0", "T", c.cwd, c.exe);
+        ASSERT_EQ(plan.status, plan_status::ready);
+        EXPECT_EQ(plan.xterm_args.at(10), c.command);
+        ASSERT_FALSE(plan.direct_args.empty());
+        EXPECT_EQ(plan.direct_args[0], c.full_path);
+    }
+}
+
+TEST(console_plan, no_program_location_gives_no_plan) {
+    EXPECT_EQ(plan_for({"prog"}, "F0", "T", "/tmp", std::nullopt).status, plan_status::no_program);
+    EXPECT_EQ(plan_for({"./prog"}, "F0", "T", std::nullopt, std::nullopt).status, plan_status::no_program);
+    EXPECT_EQ(plan_for({}, "F0", "T").status, plan_status::no_program);
+}
+
+TEST(console_plan, keyword_only_as_exact_first_argument) {
+    struct keyword_case {
+        strings args;  // after the program path
+        const char *tail;
+        strings passed;
+    };
+    const keyword_case cases[] = {
+        {{}, "", {}},
+        {{"swxterm"}, "", {}},
+        {{"swxterm", "a", "b"}, "a b", {"a", "b"}},
+        {{"swxterm2", "a"}, "swxterm2 a", {"swxterm2", "a"}},
+        {{"SWXTERM"}, "SWXTERM", {"SWXTERM"}},
+        {{"swxter"}, "swxter", {"swxter"}},
+        {{"a", "swxterm"}, "a swxterm", {"a", "swxterm"}},
+        {{"swxterm", "swxterm"}, "swxterm", {"swxterm"}},
+    };
+    for (const auto &c : cases) {
+        strings argv{"/opt/jeux/prog"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.tail);
+        const auto plan = plan_for(argv);
+        ASSERT_EQ(plan.status, plan_status::ready);
+        EXPECT_EQ(plan.xterm_args.at(10), std::string{"cd \"/opt/jeux\"; \"./prog\" "} + c.tail);
+        strings direct{"/opt/jeux/prog"};
+        direct.insert(direct.end(), c.passed.begin(), c.passed.end());
+        EXPECT_EQ(plan.direct_args, direct);
+    }
+}
+
+TEST(console_plan, argument_list_stops_at_argc_or_a_null_entry) {
+    const char *argv[] = {"/p", "a", nullptr, "b"};
+    EXPECT_EQ(argument_list(4, argv).size(), 2u);
+    EXPECT_EQ(argument_list(1, argv).size(), 1u);
+    EXPECT_TRUE(argument_list(0, argv).empty());
+    EXPECT_TRUE(argument_list(2, nullptr).empty());
+}
+
+TEST(console_plan, unsafe_arguments_are_quoted_word_by_word) {
+    struct word_case {
+        const char *arg, *word;
+    };
+    const word_case cases[] = {
+        {"x", "x"},
+        {"", "''"},
+        {"a b", "'a b'"},
+        {";rm -rf ~", "';rm -rf ~'"},
+        {"$(id)", "'$(id)'"},
+        {"it's", "'it'\\''s'"},
+        {"'", "\\'"},
+        {"a\\b", "'a'\\\\'b'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"=x", "'=x'"},
+        {"a=x", "a=x"},
+        {"\xe9t\xe9", "'\xe9t\xe9'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arg);
+        EXPECT_EQ(shell_word(c.arg), c.word);
+    }
+}
+
+TEST(console_plan, window_title_is_converted_and_cut_between_letters) {
+    struct title_case {
+        const char *label;
+        std::string title, shown;
+    };
+    const title_case cases[] = {
+        {"plain", "Tirandelle", "Tirandelle"},
+        {"Latin-1 accents", "D\xe9s \xe0 jouer", "D\xc3\xa9s \xc3\xa0 jouer"},
+        {"already UTF-8", "D\xc3\xa9s", "D\xc3\xa9s"},
+        {"254 bytes fit", std::string(254, 't'), std::string(254, 't')},
+        {"300 bytes cut to 254", std::string(300, 't'), std::string(254, 't')},
+        {"never half a letter", "t" + std::string(200, '\xe9'), "t" + [] {
+             std::string s;
+             for (int i = 0; i < 126; ++i) s += "\xc3\xa9";
+             return s;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto plan = plan_for({"/opt/jeux/prog"}, "F0", c.title);
+        ASSERT_EQ(plan.status, plan_status::ready);
+        EXPECT_EQ(plan.xterm_args.at(4), c.shown);
+    }
+}
+
+TEST(console_plan, texts_past_their_capacity_are_refused) {
+    // Pass-through text: the arguments joined by blanks, at most 2047 bytes.
+    EXPECT_EQ(plan_for({"/p", std::string(1023, 'a'), std::string(1023, 'b')}).status, plan_status::ready);
+    EXPECT_EQ(plan_for({"/p", std::string(1024, 'a'), std::string(1023, 'b')}).status, plan_status::too_long);
+    EXPECT_EQ(plan_for({"/p", "swxterm", std::string(2047, 'a')}).status, plan_status::ready);
+    EXPECT_EQ(plan_for({"/p", "swxterm", std::string(2048, 'a')}).status, plan_status::too_long);
+    // Program path and folder: 4095 bytes.
+    EXPECT_EQ(plan_for({"/" + std::string(4095, 'd')}).status, plan_status::too_long);
+    EXPECT_EQ(plan_for({"./prog"}, "F0", "T", "/" + std::string(4100, 'd')).status, plan_status::too_long);
+    // Command text: 4095 bytes, quoting included.
+    const std::string folder = "/" + std::string(3000, 'd');
+    EXPECT_EQ(plan_for({folder + "/p", std::string(1000, 'a')}).status, plan_status::ready);
+    EXPECT_EQ(plan_for({folder + "/p", std::string(1000, '\'')}).status, plan_status::too_long);
+}
+
+// The command text run by real shells, as xterm runs it with the user's
+// shell: every argument arrives as it was given, in the program's folder,
+// and nothing in the arguments or the folder name runs.
+TEST(console_plan, command_text_through_real_shells_keeps_every_argument) {
+    console_test::temp_dir dir;
+    const std::string folder = dir / "mes \"jeux\" l'\xe9t\xe9 $HOME `id` $(touch INJ0); x\\y !z";
+    console_test::fs::create_directories(folder);
+    console_test::fs::copy_file(bin_path("console_relaunch_driver"), folder + "/mon prog");
+    const strings args{"a b",        "it's",           "say \"hi\"", "$HOME",        "$(touch INJ1)",
+                       ";touch INJ2", "`touch INJ3`",  "back\\slash", "",             "=x",
+                       "tab\there",  "line\nbreak",    "\xe9t\xe9",  "-v",           "*",
+                       "~",          "a|touch INJ4",   "&&",         "#comment",     "{a,b}"};
+    strings argv{folder + "/mon prog"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto plan = plan_for(argv);
+    ASSERT_EQ(plan.status, plan_status::ready);
+
+    for (const char *shell : {"/bin/sh", "/bin/bash"}) {
+        SCOPED_TRACE(shell);
+        const std::string record = dir / "record";
+        spawn_options opts;
+        opts.env = {{"CONSOLE_DRIVER_PLAIN", "1"}, {"CONSOLE_DRIVER_RECORD", record}};
+        opts.cwd = dir.path().string();
+        const auto res = run_piped({shell, "-c", plan.xterm_args.at(10)}, "", opts, 5s);
+        ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+        const auto runs = console_test::read_records(record);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].cwd, folder);
+        ASSERT_EQ(runs[0].argv.size(), args.size() + 1);
+        EXPECT_EQ(runs[0].argv[0], "./mon prog");
+        for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(runs[0].argv[i + 1], args[i]) << "argument " << i;
+        for (const char *injected : {"INJ0", "INJ1", "INJ2", "INJ3", "INJ4"}) {
+            EXPECT_FALSE(console_test::fs::exists(dir / injected)) << injected;
+            EXPECT_FALSE(console_test::fs::exists(folder + "/" + injected)) << injected;
+        }
+        console_test::fs::remove(record);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Helpers shared by the relaunch tests: private temporary folders, small
+// scripts, and the records written by console_relaunch_driver.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console_test {
+
+namespace fs = std::filesystem;
+
+// A fresh folder of its own under the temporary folder, removed with
+// everything in it at the end of the test.
+class temp_dir {
+public:
+    temp_dir() {
+        std::string tmpl = (fs::temp_directory_path() / "console-test-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        path_ = tmpl;
+    }
+    ~temp_dir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    temp_dir(const temp_dir &) = delete;
+    temp_dir &operator=(const temp_dir &) = delete;
+    const fs::path &path() const { return path_; }
+    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+inline std::string read_file(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_file(const fs::path &path, std::string_view text, bool executable = false) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    if (executable) fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// A desktop opener that keeps a copy of each file it is given and logs the
+// path, so that the test sees the notice even after it is removed.
+inline void install_recording_opener(const fs::path &bin_dir, const fs::path &log_dir) {
+    write_file(bin_dir / "xdg-open",
+               "#!/bin/sh\n"
+               "n=$(/usr/bin/wc -l < '" + (log_dir / "opened.log").string() + "' 2>/dev/null || echo 0)\n"
+               "/bin/cp -- \"$1\" '" + (log_dir / "notice").string() + "'.$n\n"
+               "printf '%s\\n' \"$1\" >> '" + (log_dir / "opened.log").string() + "'\n",
+               true);
+}
+
+// One run of console_relaunch_driver.
+struct run_record {
+    bool tty = false;
+    std::string cwd;
+    std::vector<std::string> argv;
+};
+
+inline std::vector<run_record> read_records(const fs::path &path) {
+    const std::string text = read_file(path);
+    std::vector<run_record> runs;
+    std::size_t at = 0;
+    const auto line = [&]() {
+        const auto end = text.find('\n', at);
+        if (end == std::string::npos) throw std::runtime_error("record cut short");
+        std::string l = text.substr(at, end - at);
+        at = end + 1;
+        return l;
+    };
+    const auto sized = [&]() {
+        const auto colon = text.find(':', at);
+        if (colon == std::string::npos) throw std::runtime_error("record cut short");
+        const std::size_t n = std::stoul(text.substr(at, colon - at));
+        std::string s = text.substr(colon + 1, n);
+        at = colon + 1 + n + 1;
+        return s;
+    };
+    while (at < text.size()) {
+        run_record r;
+        const int argc = std::stoi(line().substr(1));
+        r.tty = line() == "T1";
+        at += 1;  // 'C'
+        r.cwd = sized();
+        for (int i = 0; i < argc; ++i) r.argv.push_back(sized());
+        runs.push_back(std::move(r));
+    }
+    return runs;
+}
+
+}  // namespace console_test
