@@ -7,6 +7,8 @@
 //       chiffre_lettre:Q     Q is the quit flag
 //       des:Q attaque:Q calc:Q interpret:Q combattant:Q arme:Q
 //                            the six text operations (nomajloc_des, ...)
+//       stale_er             no entry: leaves ER non-null, as an earlier
+//                            successful allocation would
 //   entry_driver getch       prints every byte as "k<value>" until -1
 //   entry_driver getch_lines after each raw byte, reads one ordinary line
 //                            with fgets, between two raw reads
@@ -110,6 +112,11 @@ int main(int argc, char **argv) {
     if (first == "getch") return run_getch(false);
     if (first == "getch_lines") return run_getch(true);
     for (int i = 1; i < argc; ++i) {
+        if (std::string_view{argv[i]} == "stale_er") {
+            static char block[1];
+            ER = block;
+            continue;
+        }
         if (!run_entry(argv[i])) {
             std::fprintf(stderr, "entry_driver: unknown operation %s\n", argv[i]);
             return 2;

@@ -151,6 +151,7 @@ TEST(entry_terminal_test, end_of_input_in_a_stream) {
         {"then nothing", {"nomajloc:1", "nomajloc:1"}, "12", "<12\n>12|\n<" + failure, 1},
         {"nothing at all, number", {"chiffre_lettre:0"}, "", "<" + failure, 1},
         {"only a prefix", {"nomajloc:1"}, "\xc3", "<" + failure, 1},
+        {"after an allocation", {"stale_er", "nomajloc:1"}, "", "<" + failure, 1},
         {"typed and erased", {"nomajloc:1"}, "1\x7f", "<1\b \b" + failure, 1},
     };
     for (const auto &c : cases) {
