@@ -50,7 +50,8 @@ TEST(package_test, debian_package_installs_a_working_tirandelle) {
     const fs::path root = scratch.path() / "root";
     const piped_result unpack = run_piped({"dpkg", "-x", deb.string(), root.string()}, "");
     ASSERT_TRUE(unpack.status.ok()) << unpack.err;
-    for (const char *file : {"usr/bin/tirandelle", "usr/share/man/man6/tirandelle.6",
+    for (const char *file : {"usr/bin/tirandelle", "usr/bin/calculette", "usr/share/man/man6/tirandelle.6",
+                             "usr/share/man/man6/calculette.6", "usr/share/applications/calculette.desktop",
                              "usr/share/applications/tirandelle.desktop", "usr/include/tirandelle/toolkit.h"})
         EXPECT_TRUE(fs::exists(root / file)) << file;
 
