@@ -42,8 +42,10 @@ std::string flat_formula(std::size_t length) {
         s += p;
     }
     while (s.size() + 2 <= length) s += "+1";
-    if (s.size() < length) s.insert(0, "-");
-    return s;
+    if (s.size() == length) return s;
+    std::string signed_formula(1, '-');  // one character short: a sign in front fills it
+    signed_formula += s;
+    return signed_formula;
 }
 
 // A fully nested formula of about `length` characters: (1+(1+(1+ ... ))).

@@ -18,14 +18,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    constexpr std::size_t max_size = 300;  // a little beyond an entry line, to reach the refusal
-    if (size > max_size) return 0;
+    // Up to 300 bytes, a little beyond an entry line, so that the refusal of
+    // longer texts is reached too; a longer input is cut.
+    constexpr std::size_t max_size = 300;
+    if (size > max_size) size = max_size;
     std::array<char, max_size + 1> text{};
     std::memcpy(text.data(), data, size);
     // An empty text would read the keyboard; a NUL inside just ends the text.
     if (text[0] == '\0') return 0;
-    const float value = interpret_calc(text.data(), 0);
-    (void)value;
-    // The given text never touches the keyboard, whatever it holds.
+    (void)interpret_calc(text.data(), 0);
     return 0;
 }
