@@ -7,3 +7,17 @@ toolkit_add_test(console_plan_test
   SOURCES console_plan_test.cpp
   DEPENDS console_relaunch_driver
   TIMEOUT 30)
+toolkit_add_test(console_relaunch_test
+  SOURCES console_relaunch_test.cpp
+  DEPENDS console_relaunch_driver tirandelle
+  TIMEOUT 60)
+target_compile_definitions(console_relaunch_test PRIVATE TIRANDELLE_PATH="$<TARGET_FILE:tirandelle>")
+toolkit_add_test(console_titre_test
+  SOURCES console_titre_test.cpp
+  DEPENDS console_titre_driver
+  TIMEOUT 30)
+toolkit_add_test(console_xterm_test
+  SOURCES console_xterm_test.cpp
+  DEPENDS console_relaunch_driver tirandelle
+  TIMEOUT 90)
+target_compile_definitions(console_xterm_test PRIVATE TIRANDELLE_PATH="$<TARGET_FILE:tirandelle>")

@@ -1,0 +1,64 @@
+// The title banner, byte for byte, drawn in a terminal (where the relaunch
+// returns at once).
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace testsupport;
+
+std::string hex(std::string_view s) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : s) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return out;
+}
+
+std::string banner(std::size_t before, std::string_view shown, std::size_t after) {
+    const std::string dashes(76, '-'), blanks(76, ' ');
+    return "</" + dashes + "\\>\r\n" +                                                         //
+           "/ " + blanks + " \\\r\n" +                                                         //
+           "|" + std::string(before, ' ') + std::string{shown} + std::string(after, ' ') + " |\r\n" +  //
+           "\\ " + blanks + " /\r\n" +                                                         //
+           "<\\" + dashes + "/>\r\n" +                                                         //
+           "< q permet de quitter le programme. >\r\n";
+}
+
+TEST(console_titre, framed_centred_title_then_quit_hint) {
+    struct titre_case {
+        const char *label;
+        std::string title;
+        std::size_t before;
+        std::string shown;
+        std::size_t after;
+    };
+    const titre_case cases[] = {
+        {"empty", "", 39, "", 38},
+        {"1 byte", "x", 39, "x", 37},
+        {"Tirandelle, 10 bytes", "Tirandelle", 34, "Tirandelle", 33},
+        {"11 bytes", "Tirandelles", 34, "Tirandelles", 32},
+        {"76 bytes: 80 columns", std::string(76, 'T'), 1, std::string(76, 'T'), 0},
+        {"77 bytes: 81 columns", std::string(77, 'T'), 1, std::string(77, 'T'), 0},
+        {"78 bytes: 81 columns", std::string(78, 'T'), 0, std::string(78, 'T'), 0},
+        {"79 bytes: 82 columns", std::string(79, 'T'), 0, std::string(79, 'T'), 0},
+        {"80 bytes: no blank on either side", std::string(80, 'T'), 0, std::string(80, 'T'), 0},
+        {"300 bytes: no blank on either side", std::string(300, 'T'), 0, std::string(300, 'T'), 0},
+        {"Latin-1 accents count one column each", "D\xe9s \xe0 jouer", 34, "D\xc3\xa9s \xc3\xa0 jouer", 32},
+        {"UTF-8 accents count two", "D\xc3\xa9s", 37, "D\xc3\xa9s", 36},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        pty_process p({bin_path("console_titre_driver"), hex(c.title)});
+        const exit_info e = p.finish(5s);
+        EXPECT_TRUE(e.ok()) << describe(e);
+        EXPECT_EQ(p.output(), banner(c.before, c.shown, c.after));
+    }
+}
+
+}  // namespace
