@@ -9,6 +9,9 @@
 //                            the six text operations (nomajloc_des, ...)
 //       stale_er             no entry: leaves ER non-null, as an earlier
 //                            successful allocation would
+//       usr1                 no entry: handles SIGUSR1 without restarting
+//                            interrupted reads, as a tool watching the
+//                            window size might; "u" is printed per signal
 //   entry_driver getch       prints every byte as "k<value>" until -1
 //   entry_driver getch_lines after each raw byte, reads one ordinary line
 //                            with fgets, between two raw reads
@@ -18,6 +21,9 @@
 // chfunc).  Bytes outside printable ASCII, the backslash and the bar are
 // written as \xHH.  "done" ends a run that went through all its entries.
 #include "toolkit.h"
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +54,19 @@ constexpr named_op text_ops[] = {
     {"combattant", nomajloc_gestion_combattant},
     {"arme", nomajloc_choix_arme},
 };
+
+extern "C" void note_usr1(int) {
+    static const char mark = 'u';
+    (void)!write(1, &mark, 1);
+}
+
+void handle_usr1() {
+    struct sigaction sa {};
+    sa.sa_handler = note_usr1;
+    sa.sa_flags = 0;  // no SA_RESTART: a waiting read fails with EINTR
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGUSR1, &sa, nullptr);
+}
 
 int run_getch(bool with_lines) {
     for (;;) {
@@ -115,6 +134,10 @@ int main(int argc, char **argv) {
         if (std::string_view{argv[i]} == "stale_er") {
             static char block[1];
             ER = block;
+            continue;
+        }
+        if (std::string_view{argv[i]} == "usr1") {
+            handle_usr1();
             continue;
         }
         if (!run_entry(argv[i])) {

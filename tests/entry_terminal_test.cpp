@@ -99,6 +99,25 @@ TEST(entry_terminal_test, a_signal_during_a_read_restores_the_terminal) {
     }
 }
 
+// A signal that the program handles interrupts the wait; the read goes on
+// instead of taking the interruption for the end of input.
+TEST(entry_terminal_test, an_interrupted_read_goes_on) {
+    pty_process p(driver({"usr1", "nomajloc:1"}));
+    ASSERT_TRUE(p.wait_raw());
+    p.write("1");
+    ASSERT_TRUE(p.wait_for("<1")) << visible(p.output());
+    ASSERT_TRUE(p.wait_raw());
+    p.kill(SIGUSR1);
+    ASSERT_TRUE(p.wait_for("<1u")) << visible(p.output());
+    ASSERT_TRUE(p.wait_raw());
+    p.write("5\r");
+    const exit_info e = p.finish(5s);
+    EXPECT_TRUE(e.ok()) << describe(e) << "\n" << visible(p.output());
+    const auto seen = parse_entries(p.output());
+    ASSERT_EQ(seen.size(), 1u) << visible(p.output());
+    EXPECT_EQ(seen[0].result, "15");
+}
+
 // A program started with SIGHUP ignored (nohup) keeps ignoring it.
 TEST(entry_terminal_test, an_ignored_signal_stays_ignored) {
     pty_process p({"/bin/sh", "-c", "trap '' HUP; exec \"$0\" nomajloc:1", bin_path("entry_driver")});
