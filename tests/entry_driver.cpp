@@ -12,6 +12,8 @@
 //       usr1                 no entry: handles SIGUSR1 without restarting
 //                            interrupted reads, as a tool watching the
 //                            window size might; "u" is printed per signal
+//       exit_on_term         no entry: SIGTERM's handler calls exit(3), as
+//                            a tool that tidies up before it ends might
 //   entry_driver getch       prints every byte as "k<value>" until -1
 //   entry_driver getch_lines after each raw byte, reads one ordinary line
 //                            with fgets, between two raw reads
@@ -25,6 +27,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +62,8 @@ extern "C" void note_usr1(int) {
     static const char mark = 'u';
     (void)!write(1, &mark, 1);
 }
+
+extern "C" void exit_3(int) { std::exit(3); }
 
 void handle_usr1() {
     struct sigaction sa {};
@@ -138,6 +143,10 @@ int main(int argc, char **argv) {
         }
         if (std::string_view{argv[i]} == "usr1") {
             handle_usr1();
+            continue;
+        }
+        if (std::string_view{argv[i]} == "exit_on_term") {
+            std::signal(SIGTERM, exit_3);
             continue;
         }
         if (!run_entry(argv[i])) {

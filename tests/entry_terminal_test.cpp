@@ -99,6 +99,18 @@ TEST(entry_terminal_test, a_signal_during_a_read_restores_the_terminal) {
     }
 }
 
+// A program whose own handler ends it with exit() in the middle of a read
+// also leaves the terminal as it found it.
+TEST(entry_terminal_test, an_exit_during_a_read_restores_the_terminal) {
+    pty_process p(driver({"exit_on_term", "nomajloc:1"}));
+    const termios before = p.settings();
+    ASSERT_TRUE(p.wait_raw());
+    p.kill(SIGTERM);
+    const exit_info e = p.finish(5s);
+    EXPECT_TRUE(e.ok(3)) << describe(e);
+    EXPECT_TRUE(same_settings(p.settings(), before)) << describe_settings(p.settings());
+}
+
 // A signal that the program handles interrupts the wait; the read goes on
 // instead of taking the interruption for the end of input.
 TEST(entry_terminal_test, an_interrupted_read_goes_on) {

@@ -122,8 +122,12 @@ void install_signal_path() {
     }
 }
 
+// A program's own handler for those signals may end the process with exit()
+// while a read waits; the exit handlers then still give the settings back.
+extern "C" void restore_at_exit() { restore_terminal(); }
+
 // First read only: save the settings, make the raw ones, set up the signal
-// path.  Raw as cfmakeraw defines it (no echo, no canonical editing, no CR
+// path and the exit handler.  Raw as cfmakeraw defines it (no echo, no canonical editing, no CR
 // to LF, no signals from keys, 8 bits), and a read that returns as soon as
 // one byte is there, with no time limit.
 void init_terminal() {
@@ -134,6 +138,7 @@ void init_terminal() {
     configuration_brute.c_cc[VMIN] = 1;
     configuration_brute.c_cc[VTIME] = 0;
     install_signal_path();
+    std::atexit(restore_at_exit);
 }
 
 // The terminal is raw for exactly the lifetime of one guard.
