@@ -102,6 +102,11 @@ int toolkit_win_execl(const char *path, const char *arg0, ...);
 // The system clock to the microsecond.  The zone argument is ignored.
 int toolkit_win_gettimeofday(struct timeval *tv, void *zone);
 
+// The environment, as the C runtime and the programs started from here see
+// it.  Windows keeps no empty variables: an empty value removes the name.
+int setenv(const char *name, const char *value, int overwrite);
+int unsetenv(const char *name);
+
 #define isatty toolkit_win_isatty
 #define write toolkit_win_write
 #define getcwd toolkit_win_getcwd
@@ -109,7 +114,8 @@ int toolkit_win_gettimeofday(struct timeval *tv, void *zone);
 #define execl toolkit_win_execl
 #define gettimeofday toolkit_win_gettimeofday
 
-// Character set conversion.  A converter between two sets known by their
+// Character set conversion (<iconv.h> in the Windows build is a small
+// header of this layer that comes here).  A converter between two sets known by their
 // usual names ("UTF-8", "UTF8", "ISO-8859-1", "ISO_8859-1", "LATIN1",
 // "CP1252", "WINDOWS-1252", "ASCII", "CP437", "CP850"), through the
 // system's code page tables.  One call converts the whole input or nothing:

@@ -1,0 +1,399 @@
+// The Windows side of the platform layer (declared in platform.hpp): the
+// POSIX calls the toolkit makes, over the console API and the C runtime, a
+// small character set converter over the system's code page tables, and the
+// private scratch file of the shell queries.  Built only for Windows.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detail/platform.hpp"
+#include "detail/win_queries.hpp"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Consoles.
+// ---------------------------------------------------------------------------
+
+// The handle behind fd when it is a console, else nullptr.  GetConsoleMode
+// succeeds on console handles only, which is what tells a console from the
+// NUL device (both are character devices to the C runtime).
+HANDLE console_of(int fd, DWORD &mode) {
+    const std::intptr_t os = _get_osfhandle(fd);
+    if (os == -1) return nullptr;
+    const auto handle = reinterpret_cast<HANDLE>(os);
+    return GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// An input console (keyboard) rather than a screen buffer: only input
+// handles have an event queue.
+bool is_input_console(HANDLE handle) {
+    DWORD events = 0;
+    return GetNumberOfConsoleInputEvents(handle, &events) != 0;
+}
+
+// The runtime's translation mode of fd (_O_TEXT or _O_BINARY), read by
+// setting it and putting it back; 0 when fd is not open.
+int translation_mode(int fd) {
+    const int mode = _setmode(fd, _O_BINARY);
+    if (mode != -1) _setmode(fd, mode);
+    return mode == -1 ? 0 : mode;
+}
+
+// ---------------------------------------------------------------------------
+// Starting programs.
+// ---------------------------------------------------------------------------
+
+// The child's runtime splits its command line at blanks, reads "..." as one
+// argument and a backslash run as literal unless a double quote follows it;
+// this writes arg so that it comes back unchanged.
+std::string quote_argument(std::string_view arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string{arg};
+    std::string out{'"'};
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        const std::size_t n = c == '"' ? 2 * backslashes + 1 : backslashes;
+        out.append(n, '\\');
+        out.push_back(c);
+        backslashes = 0;
+    }
+    // Before the closing quote they are doubled too.
+    out.append(2 * backslashes, '\\');
+    out.push_back('"');
+    return out;
+}
+
+std::vector<std::string> collect_arguments(const char *arg0, va_list rest) {
+    std::vector<std::string> args;
+    for (const char *a = arg0; a != nullptr; a = va_arg(rest, const char *)) args.push_back(quote_argument(a));
+    return args;
+}
+
+// Runs the program in place of the caller: see platform.hpp.
+int run_in_place(const char *file, const std::vector<std::string> &args, bool search) {
+    std::vector<const char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const auto &a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    // The caller's buffered output belongs before the child's.
+    std::fflush(nullptr);
+    const std::intptr_t child =
+        search ? _spawnvp(_P_NOWAIT, file, argv.data()) : _spawnv(_P_NOWAIT, file, argv.data());
+    if (child == -1) return -1;
+    // The console's Ctrl-C and Ctrl-Break now belong to the child: the
+    // waiting caller must not die under it and give the prompt back.
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    int status = 0;
+    if (_cwait(&status, child, 0) == -1) status = 1;
+    _exit(status);
+}
+
+// ---------------------------------------------------------------------------
+// Character sets.
+// ---------------------------------------------------------------------------
+
+struct converter {
+    UINT from;
+    UINT to;
+};
+
+// Names compared without case, "-", "_" or blanks: UTF-8, utf8 and UTF_8
+// are one set.
+UINT code_page_of(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if (c == '-' || c == '_' || c == ' ') continue;
+        key.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
+    struct entry {
+        std::string_view name;
+        UINT code_page;
+    };
+    static constexpr std::array<entry, 14> sets{{
+        {"UTF8", CP_UTF8},
+        {"ISO88591", 28591},
+        {"LATIN1", 28591},
+        {"L1", 28591},
+        {"ISO885915", 28605},
+        {"LATIN9", 28605},
+        {"CP1252", 1252},
+        {"WINDOWS1252", 1252},
+        {"ASCII", 20127},
+        {"USASCII", 20127},
+        {"CP437", 437},
+        {"IBM437", 437},
+        {"CP850", 850},
+        {"IBM850", 850},
+    }};
+    const auto *it = std::find_if(sets.begin(), sets.end(), [&](const entry &e) { return e.name == key; });
+    return it == sets.end() ? 0 : it->code_page;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Terminal settings.
+// ---------------------------------------------------------------------------
+
+int tcgetattr(int fd, struct termios *settings) {
+    DWORD mode = 0;
+    if (console_of(fd, mode) == nullptr) {
+        errno = ENOTTY;
+        return -1;
+    }
+    *settings = termios{};
+    settings->console_mode_ = mode;
+    settings->translation_mode_ = translation_mode(fd);
+    if (mode & ENABLE_ECHO_INPUT) settings->c_lflag |= ECHO;
+    if (mode & ENABLE_LINE_INPUT) settings->c_lflag |= ICANON | IEXTEN;
+    if (mode & ENABLE_PROCESSED_INPUT) {
+        settings->c_lflag |= ISIG;
+        settings->c_iflag |= BRKINT;
+    }
+    if (settings->translation_mode_ == _O_TEXT) {
+        settings->c_iflag |= ICRNL;
+        settings->c_oflag |= OPOST | ONLCR;
+    }
+    settings->c_cflag = CS8;
+    settings->c_cc[VINTR] = 3;
+    settings->c_cc[VEOF] = 26;
+    settings->c_cc[VERASE] = 8;
+    settings->c_cc[VMIN] = 1;
+    settings->c_cc[VTIME] = 0;
+    return 0;
+}
+
+int tcsetattr(int fd, int action, const struct termios *settings) {
+    (void)action;  // a console takes every change at once
+    DWORD current = 0;
+    const HANDLE handle = console_of(fd, current);
+    if (handle == nullptr) {
+        errno = ENOTTY;
+        return -1;
+    }
+    // A screen buffer has none of the input switches: its mode goes back as
+    // it was found.
+    if (!is_input_console(handle)) {
+        if (settings->console_mode_ != 0 && !SetConsoleMode(handle, settings->console_mode_)) {
+            errno = EINVAL;
+            return -1;
+        }
+        return 0;
+    }
+    const bool canonical = (settings->c_lflag & ICANON) != 0;
+    DWORD mode = settings->console_mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
+                                                               ENABLE_PROCESSED_INPUT);
+    if (canonical) mode |= ENABLE_LINE_INPUT;
+    // A console echoes only in line input.
+    if (canonical && (settings->c_lflag & ECHO) != 0) mode |= ENABLE_ECHO_INPUT;
+    if ((settings->c_lflag & ISIG) != 0) mode |= ENABLE_PROCESSED_INPUT;
+    // Raw reads get the keys as a terminal sends them: arrows, Home, End
+    // and Delete as escape sequences.  Older consoles lack that switch; the
+    // keys then arrive without their sequences, and the rest still works.
+    if (!canonical) mode |= ENABLE_VIRTUAL_TERMINAL_INPUT;
+    if (!SetConsoleMode(handle, mode)) {
+        mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT);
+        if (!SetConsoleMode(handle, mode)) {
+            errno = EINVAL;
+            return -1;
+        }
+    }
+    // The runtime's text mode turns CR LF into LF, holds a CR back until it
+    // has read the next byte (so a raw Enter would wait for a second key)
+    // and ends input at Ctrl-Z: raw reads go through binary mode.
+    const int translation = canonical ? settings->translation_mode_ : _O_BINARY;
+    if (translation != 0) _setmode(fd, translation);
+    return 0;
+}
+
+void cfmakeraw(struct termios *settings) {
+    settings->c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    settings->c_oflag &= ~OPOST;
+    settings->c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    settings->c_cflag &= ~(CSIZE | PARENB);
+    settings->c_cflag |= CS8;
+    settings->c_cc[VMIN] = 1;
+    settings->c_cc[VTIME] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Descriptors, folders, programs, clock.
+// ---------------------------------------------------------------------------
+
+int toolkit_win_isatty(int fd) {
+    DWORD mode = 0;
+    if (console_of(fd, mode) != nullptr) return 1;
+    errno = ENOTTY;
+    return 0;
+}
+
+ssize_t toolkit_win_write(int fd, const void *data, std::size_t count) {
+    const auto n = static_cast<unsigned int>(std::min<std::size_t>(count, INT_MAX));
+    return _write(fd, data, n);
+}
+
+char *toolkit_win_getcwd(char *buf, std::size_t size) {
+    return _getcwd(buf, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+int toolkit_win_execlp(const char *file, const char *arg0, ...) {
+    va_list rest;
+    va_start(rest, arg0);
+    const auto args = collect_arguments(arg0, rest);
+    va_end(rest);
+    return run_in_place(file, args, true);
+}
+
+int toolkit_win_execl(const char *path, const char *arg0, ...) {
+    va_list rest;
+    va_start(rest, arg0);
+    const auto args = collect_arguments(arg0, rest);
+    va_end(rest);
+    return run_in_place(path, args, false);
+}
+
+int toolkit_win_gettimeofday(struct timeval *tv, void *zone) {
+    (void)zone;
+    // 100-nanosecond steps since 1601-01-01, the file time origin.
+    constexpr std::uint64_t steps_to_1970 = 116444736000000000ULL;
+    constexpr std::uint64_t steps_per_second = 10000000ULL;
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    const std::uint64_t steps =
+        ((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime) - steps_to_1970;
+    tv->tv_sec = static_cast<long>(steps / steps_per_second);
+    tv->tv_usec = static_cast<long>((steps % steps_per_second) / 10);
+    return 0;
+}
+
+namespace {
+
+// A name with "=" or an empty name cannot be set: the runtime would read the
+// entry "NAME=VALUE" differently.
+bool valid_variable_name(const char *name) {
+    return name != nullptr && *name != '\0' && std::strchr(name, '=') == nullptr;
+}
+
+}  // namespace
+
+int setenv(const char *name, const char *value, int overwrite) {
+    if (!valid_variable_name(name) || value == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (overwrite == 0 && std::getenv(name) != nullptr) return 0;
+    const std::string entry = std::string{name} + "=" + value;
+    return _putenv(entry.c_str()) == 0 ? 0 : -1;
+}
+
+int unsetenv(const char *name) {
+    if (!valid_variable_name(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string entry = std::string{name} + "=";
+    return _putenv(entry.c_str()) == 0 ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Character set conversion.
+// ---------------------------------------------------------------------------
+
+iconv_t iconv_open(const char *to, const char *from) {
+    const UINT to_page = code_page_of(to);
+    const UINT from_page = code_page_of(from);
+    if (to_page == 0 || from_page == 0) {
+        errno = EINVAL;
+        return reinterpret_cast<iconv_t>(-1);
+    }
+    return new converter{from_page, to_page};
+}
+
+int iconv_close(iconv_t cd) {
+    delete static_cast<converter *>(cd);
+    return 0;
+}
+
+std::size_t iconv(iconv_t cd, char **in, std::size_t *inleft, char **out, std::size_t *outleft) {
+    constexpr auto failed = static_cast<std::size_t>(-1);
+    // No set here has a shift state: the flushing call has nothing to do.
+    if (in == nullptr || *in == nullptr || *inleft == 0) return 0;
+    if (*inleft > INT_MAX) {
+        errno = E2BIG;
+        return failed;
+    }
+    const auto &cv = *static_cast<const converter *>(cd);
+    const int in_size = static_cast<int>(*inleft);
+
+    const int wide_size = MultiByteToWideChar(cv.from, MB_ERR_INVALID_CHARS, *in, in_size, nullptr, 0);
+    if (wide_size == 0) {
+        errno = EILSEQ;
+        return failed;
+    }
+    std::vector<wchar_t> wide(static_cast<std::size_t>(wide_size));
+    MultiByteToWideChar(cv.from, MB_ERR_INVALID_CHARS, *in, in_size, wide.data(), wide_size);
+
+    // A character the target lacks fails rather than becoming '?'.
+    const bool to_utf8 = cv.to == CP_UTF8;
+    const DWORD flags = to_utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL lossy = FALSE;
+    BOOL *lossy_out = to_utf8 ? nullptr : &lossy;
+    const int size = WideCharToMultiByte(cv.to, flags, wide.data(), wide_size, nullptr, 0, nullptr, lossy_out);
+    if (size == 0 || lossy) {
+        errno = EILSEQ;
+        return failed;
+    }
+    if (static_cast<std::size_t>(size) > *outleft) {
+        errno = E2BIG;
+        return failed;
+    }
+    WideCharToMultiByte(cv.to, flags, wide.data(), wide_size, *out, size, nullptr, nullptr);
+    *in += *inleft;
+    *inleft = 0;
+    *out += size;
+    *outleft -= static_cast<std::size_t>(size);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Scratch file of the shell queries.
+// ---------------------------------------------------------------------------
+
+namespace toolkit::detail {
+
+std::string create_scratch_file() {
+    std::array<char, MAX_PATH + 1> folder{};
+    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0 || length >= folder.size()) return {};
+    // Creates the file under a name no other process holds.
+    std::array<char, MAX_PATH> path{};
+    if (GetTempFileNameA(folder.data(), "tks", 0, path.data()) == 0) return {};
+    return path.data();
+}
+
+}  // namespace toolkit::detail

@@ -1,0 +1,6 @@
+// <iconv.h> for the Windows build, which has no such system header: the
+// converter of the toolkit's platform layer.  This folder is on the include
+// path of Windows builds only.
+#pragma once
+
+#include "detail/platform.hpp"
