@@ -31,8 +31,8 @@
 // The terminal is raw only while getch waits for a byte.  Everything that
 // touches the terminal's settings is in the anonymous namespace below getch's
 // state: the settings saved at the first read, the guard that makes one read
-// raw and always gives the settings back, and the signal path that gives them
-// back when the process is killed in the middle of a read.
+// raw and always gives the settings back, and the signal path and the exit
+// handler that give them back when the process ends in the middle of a read.
 
 #include "toolkit.h"
 #include "detail/entry_keys.hpp"
