@@ -91,11 +91,11 @@ int run_getch(bool with_lines) {
     return 0;
 }
 
-bool run_entry(std::string_view spec) {
-    const auto colon = spec.find(':');
+bool run_entry(std::string_view op) {
+    const auto colon = op.find(':');
     if (colon == std::string_view::npos) return false;
-    const std::string_view name = spec.substr(0, colon);
-    const int arg = std::atoi(spec.substr(colon + 1).data());
+    const std::string_view name = op.substr(0, colon);
+    const int arg = std::atoi(op.substr(colon + 1).data());
     char saisie[TOOLKIT_LIGNE_SIZE + 16];
     std::memset(saisie, 0x55, sizeof saisie);  // a guard past the line's 255 bytes
 
