@@ -36,7 +36,7 @@ std::string crlf(std::string s) {
 }
 
 // A world without xterm: private bin, temporary and record folders.
-struct no_xterm : ::testing::Test {
+struct console_without_xterm : ::testing::Test {
     temp_dir bin, tmp, work;
     std::string record = work / "record";
 
@@ -51,7 +51,7 @@ struct no_xterm : ::testing::Test {
     }
 };
 
-TEST_F(no_xterm, in_a_terminal_without_the_keyword_returns_at_once) {
+TEST_F(console_without_xterm, in_a_terminal_without_the_keyword_returns_at_once) {
     const strings cases[] = {{}, {"x", "y z"}, {"swxterm2"}, {"SWXTERM"}, {"swxter"}, {"a", "swxterm"}};
     for (const auto &args : cases) {
         SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
@@ -69,7 +69,7 @@ TEST_F(no_xterm, in_a_terminal_without_the_keyword_returns_at_once) {
     }
 }
 
-TEST_F(no_xterm, keyword_in_a_terminal_says_so_and_starts_again_in_the_same_terminal) {
+TEST_F(console_without_xterm, keyword_in_a_terminal_says_so_and_starts_again_in_the_same_terminal) {
     console_test::install_recording_opener(bin.path(), work.path());
     pty_process p({driver, "swxterm", "a", "b"}, options());
     ASSERT_TRUE(p.wait_for("go on:", 5s)) << p.output();
@@ -85,7 +85,31 @@ TEST_F(no_xterm, keyword_in_a_terminal_says_so_and_starts_again_in_the_same_term
     EXPECT_FALSE(exists(work / "temp.tmp"));
 }
 
-TEST_F(no_xterm, without_a_terminal_the_notice_is_opened_once_and_the_program_goes_on) {
+TEST_F(console_without_xterm, program_found_through_the_search_path_starts_again_from_where_it_lies) {
+    auto opts = options();
+    opts.env[0].second += ":" + console_test::fs::path{driver}.parent_path().string();
+    pty_process p({"console_relaunch_driver", "swxterm", "a"}, opts);
+    const exit_info e = p.finish(5s);
+    EXPECT_TRUE(e.ok()) << describe(e);
+    EXPECT_EQ(p.output(), crlf(missing_message_utf8 + "go on:[a]\n"));
+    const auto runs = read_records(record);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].argv, (strings{console_test::fs::canonical(driver).string(), "a"}));
+}
+
+TEST_F(console_without_xterm, arguments_past_their_capacity_are_refused_and_the_program_goes_on) {
+    const std::string long_arg(2048, 'a');  // one byte past the 2047 of the pass-through text
+    pty_process p({driver, "swxterm", long_arg}, options());
+    const exit_info e = p.finish(5s);
+    EXPECT_TRUE(e.ok()) << describe(e);
+    EXPECT_TRUE(p.output().starts_with(crlf("\nTexte trop long pour relancer le programme dans xterm.\ngo on:")))
+        << p.output();
+    const auto runs = read_records(record);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].argv, (strings{driver, "swxterm", long_arg}));  // where it was, as it was
+}
+
+TEST_F(console_without_xterm, without_a_terminal_the_notice_is_opened_once_and_the_program_goes_on) {
     console_test::install_recording_opener(bin.path(), work.path());
     console_test::write_file(work / "temp.tmp", "a file of the user's\n");
     const strings args{"a", "b c", "$(touch INJ)", "", ";touch INJ2"};
@@ -116,7 +140,7 @@ TEST_F(no_xterm, without_a_terminal_the_notice_is_opened_once_and_the_program_go
     EXPECT_FALSE(exists(work / "INJ2"));
 }
 
-TEST_F(no_xterm, without_an_opener_the_notice_file_is_removed_at_once) {
+TEST_F(console_without_xterm, without_an_opener_the_notice_file_is_removed_at_once) {
     const auto res = run_piped({driver, "x"}, "", options(), 10s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
     EXPECT_EQ(res.out, missing_message_utf8 + "go on:[x]\n");
@@ -124,7 +148,7 @@ TEST_F(no_xterm, without_an_opener_the_notice_file_is_removed_at_once) {
     EXPECT_TRUE(console_test::fs::is_empty(tmp.path()));
 }
 
-TEST_F(no_xterm, dice_program_with_redirected_output_rolls_once_and_ends) {
+TEST_F(console_without_xterm, dice_program_with_redirected_output_rolls_once_and_ends) {
     console_test::install_recording_opener(bin.path(), work.path());
     const auto res = run_piped({TIRANDELLE_PATH}, "", options(), 10s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;

@@ -99,6 +99,7 @@ extern "C" void Erreur(int type) {
 // again, opening a notice each time.
 // ---------------------------------------------------------------------------
 
+#if !defined(_WIN32)
 namespace {
 
 // Set only for the direct start, and taken out of the environment by the
@@ -134,8 +135,6 @@ std::optional<std::string> own_executable() {
     if (ec) return std::nullopt;
     return path.string();
 }
-
-#if !defined(_WIN32)
 
 // The exec calls take a null-terminated vector of mutable pointers; the
 // strings stay owned by the plan, which outlives the call.
@@ -209,9 +208,8 @@ void show_notice() {
     remove_later(path);
 }
 
-#endif
-
 }  // namespace
+#endif
 
 extern "C" void startxterm(int argc, char *const argv[], const char *titre, const char *couleurs) {
 #if defined(_WIN32)
