@@ -62,7 +62,8 @@ inline void write_file(const fs::path &path, std::string_view text, bool executa
 inline void install_recording_opener(const fs::path &bin_dir, const fs::path &log_dir) {
     write_file(bin_dir / "xdg-open",
                "#!/bin/sh\n"
-               "n=$(/usr/bin/wc -l < '" + (log_dir / "opened.log").string() + "' 2>/dev/null || echo 0)\n"
+               "n=0; [ -f '" + (log_dir / "opened.log").string() + "' ] && n=$(/usr/bin/wc -l < '" +
+                   (log_dir / "opened.log").string() + "')\n"
                "/bin/cp -- \"$1\" '" + (log_dir / "notice").string() + "'.$n\n"
                "printf '%s\\n' \"$1\" >> '" + (log_dir / "opened.log").string() + "'\n",
                true);

@@ -2,7 +2,6 @@
 // signature banner and fatal error reports.
 
 #include "toolkit.h"
-#include "detail/latin1.hpp"
 #include "detail/platform.hpp"
 #include "detail/xterm_plan.hpp"
 
@@ -13,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
