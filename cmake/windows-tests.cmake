@@ -60,3 +60,14 @@ endfunction()
 foreach(unit winshell)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${unit}.cmake)
 endforeach()
+
+# The dice program itself, under Wine, at end of input: ten results on one
+# line, the line break (CR LF or LF), then the pause.  CMake's expressions
+# allow no more than nine groups: the range of each result is checked by
+# the generator's tests.
+string(REPEAT "[1-9][0-9]?  " 10 ten_results)
+add_test(NAME windows_app.tirandelle_rolls_ten_dice
+  COMMAND sh -c "exec \"$@\" </dev/null" sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tirandelle>)
+set_tests_properties(windows_app.tirandelle_rolls_ten_dice PROPERTIES
+  PASS_REGULAR_EXPRESSION "^${ten_results}..?[.][.][.]"
+  TIMEOUT 60 FIXTURES_REQUIRED wine)

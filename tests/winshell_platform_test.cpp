@@ -170,6 +170,38 @@ TEST(win_platform, iconv_reports_short_output_and_unknown_sets) {
     EXPECT_EQ(errno, EINVAL);
 }
 
+struct seed_case {
+    unsigned seed;
+    std::array<int, 3> first;  // what the GNU C library's rand gives after srand(seed)
+};
+
+TEST(win_platform, generator_gives_the_c_library_sequence) {
+    static constexpr seed_case cases[] = {
+        {1, {1804289383, 846930886, 1681692777}},
+        {0, {1804289383, 846930886, 1681692777}},  // seed 0 counts as 1
+        {3000000000u, {2058147116, 854483408, 922419988}},  // a negative first word
+        {20261212, {618105064, 1616308187, 636744921}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.seed);
+        toolkit::detail::platform_srand(c.seed);
+        for (const int expected : c.first) EXPECT_EQ(toolkit::detail::platform_rand(), expected);
+    }
+}
+
+TEST(win_platform, dice_draws_cover_every_face) {
+    // With the runtime's own rand (at most 32767) every draw was a 1.
+    toolkit::detail::platform_srand(12345);
+    std::array<int, 21> seen{};
+    for (int i = 0; i < 2000; ++i) {
+        const int face = NbAlea1b(20);
+        ASSERT_GE(face, 1);
+        ASSERT_LE(face, 20);
+        ++seen[static_cast<std::size_t>(face)];
+    }
+    for (int face = 1; face <= 20; ++face) EXPECT_GT(seen[static_cast<std::size_t>(face)], 0) << face;
+}
+
 TEST(win_platform, toolkit_conversion_to_latin1_works_on_windows) {
     std::array<char, 64> dest{};
     EXPECT_STREQ(linux_utf_to_iso("d\xc3\xa9" "but \xc3\xa0 No\xc3\xabl", dest.data()), "d\xe9" "but \xe0 No\xebl");

@@ -20,7 +20,7 @@ constexpr double generator_span = 2147483647.0 + 1.0;
 constexpr std::string_view clock_error = "\nCLOCK ERROR !!!\n";
 
 int platform_clock(struct timeval *tv) { return gettimeofday(tv, nullptr); }
-int platform_rand() { return std::rand(); }
+int platform_rand() { return toolkit::detail::platform_rand(); }
 
 toolkit::detail::clock_reader read_clock = platform_clock;
 toolkit::detail::rand_source next_value = platform_rand;
@@ -57,7 +57,7 @@ extern "C" void Init_srand(void) {
     // and the part is 0, so the seed is the time in whole seconds.
     const int micro = static_cast<int>((t - std::trunc(t)) * 1000000.0);
     const auto seed = static_cast<std::int64_t>(std::time(nullptr)) + micro;
-    std::srand(static_cast<unsigned>(seed));
+    toolkit::detail::platform_srand(static_cast<unsigned>(seed));
 }
 
 extern "C" int NbAlea1bf(int n) { return scale(next_value(), static_cast<double>(n), 1); }

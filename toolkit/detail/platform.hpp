@@ -127,10 +127,28 @@ iconv_t iconv_open(const char *to, const char *from);
 std::size_t iconv(iconv_t cd, char **in, std::size_t *inleft, char **out, std::size_t *outleft);
 int iconv_close(iconv_t cd);
 
+namespace toolkit::detail {
+// The C library's generator where its values run from 0 to 2147483647
+// (srand/rand).  The Windows runtime's rand stops at 32767, which would make
+// every scaled draw of a small range its lowest value; this one is the
+// additive feedback generator of the GNU C library, so that a seed gives
+// the same sequence on both platforms.
+int platform_rand() noexcept;
+void platform_srand(unsigned seed) noexcept;
+}  // namespace toolkit::detail
+
 #else
 #include <iconv.h>
 #include <pwd.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cstdlib>
+
+namespace toolkit::detail {
+// The C library's generator: values from 0 to 2147483647.
+inline int platform_rand() noexcept { return std::rand(); }
+inline void platform_srand(unsigned seed) noexcept { std::srand(seed); }
+}  // namespace toolkit::detail
 #endif

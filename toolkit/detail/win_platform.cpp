@@ -381,6 +381,69 @@ std::size_t iconv(iconv_t cd, char **in, std::size_t *inleft, char **out, std::s
 }
 
 // ---------------------------------------------------------------------------
+// The generator.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Additive feedback over 31 words: each new word is the sum (modulo 2^32)
+// of the words 31 and 3 places back, and a result is a new word without its
+// lowest bit.  The 31 first words come from the seed through the
+// multiplicative generator x -> 16807 x mod (2^31 - 1), and the first 310
+// results are thrown away, as the GNU C library does: the same seed gives
+// the same values there and here.
+class additive_generator {
+public:
+    explicit additive_generator(unsigned seed) noexcept { reseed(seed); }
+
+    void reseed(unsigned seed) noexcept {
+        // Seed 0 would leave the congruential start at 0 for ever.
+        std::int64_t word = static_cast<std::int32_t>(seed == 0 ? 1U : seed);
+        words_[0] = static_cast<std::uint32_t>(word);
+        for (std::size_t i = 1; i < words_.size(); ++i) {
+            // 16807 * word mod (2^31 - 1) without overflow (Schrage); the
+            // division truncates toward zero for a negative first word.
+            const std::int64_t hi = word / 127773;
+            const std::int64_t lo = word % 127773;
+            word = 16807 * lo - 2836 * hi;
+            if (word < 0) word += 2147483647;
+            words_[i] = static_cast<std::uint32_t>(word);
+        }
+        front_ = separation;
+        rear_ = 0;
+        for (int i = 0; i < discarded; ++i) (void)next();
+    }
+
+    int next() noexcept {
+        words_[front_] += words_[rear_];
+        const auto result = static_cast<int>(words_[front_] >> 1);
+        front_ = (front_ + 1) % words_.size();
+        rear_ = (rear_ + 1) % words_.size();
+        return result;
+    }
+
+private:
+    static constexpr std::size_t separation = 3;
+    static constexpr int discarded = 310;
+    std::array<std::uint32_t, 31> words_{};
+    std::size_t front_ = separation;
+    std::size_t rear_ = 0;
+};
+
+// Seed 1 until srand, as the C library.
+additive_generator generator{1};
+
+}  // namespace
+
+namespace toolkit::detail {
+
+int platform_rand() noexcept { return generator.next(); }
+
+void platform_srand(unsigned seed) noexcept { generator.reseed(seed); }
+
+}  // namespace toolkit::detail
+
+// ---------------------------------------------------------------------------
 // Scratch file of the shell queries.
 // ---------------------------------------------------------------------------
 
