@@ -86,6 +86,18 @@ TEST_F(console_without_xterm, keyword_in_a_terminal_says_so_and_starts_again_in_
     EXPECT_FALSE(exists(work / "temp.tmp"));
 }
 
+TEST_F(console_without_xterm, xterm_without_a_display_is_not_started_and_the_program_goes_on) {
+    // An xterm on the search path that would only record having been run:
+    // with no display the real one would die at once and take the run with it.
+    console_test::write_file(bin.path() / "xterm",
+                             "#!/bin/sh\n/usr/bin/touch '" + (work / "xterm-ran") + "'\n", true);
+    pty_process p({driver, "swxterm", "a"}, options());
+    const exit_info e = p.finish(5s);
+    EXPECT_TRUE(e.ok()) << describe(e);
+    EXPECT_EQ(p.output(), crlf(missing_message_utf8 + "go on:[a]\n"));
+    EXPECT_FALSE(exists(work / "xterm-ran"));
+}
+
 TEST_F(console_without_xterm, program_found_through_the_search_path_starts_again_from_where_it_lies) {
     auto opts = options();
     opts.env[0].second += ":" + console_test::fs::path{driver}.parent_path().string();

@@ -245,7 +245,10 @@ extern "C" void startxterm(int argc, char *const argv[], const char *titre, cons
 
     std::fflush(nullptr);  // the caller's buffered output must not be lost
     auto xterm_argv = exec_vector(plan.xterm_args);
-    ::execvp("xterm", xterm_argv.data());
+    // Without a display xterm would start, fail to open its window and take
+    // the program's run with it; go the way of a missing xterm instead.
+    if (const char *display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
+        ::execvp("xterm", xterm_argv.data());
 
     putsacc("\nxterm n'a pas \xe9t\xe9 trouv\xe9, il est conseill\xe9 d'installer xterm.\n");
     std::fflush(stdout);
