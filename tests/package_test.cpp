@@ -44,8 +44,11 @@ TEST(package_test, debian_package_installs_a_working_tirandelle) {
 
     const piped_result fields = run_piped({"dpkg-deb", "-f", deb.string(), "Depends", "Recommends"}, "");
     ASSERT_TRUE(fields.status.ok()) << fields.err;
-    EXPECT_NE(fields.out.find("Depends: libc6"), std::string::npos) << fields.out;
-    EXPECT_NE(fields.out.find("Recommends: xterm"), std::string::npos) << fields.out;
+    // Worked out from the binaries: the C library at least, whatever else
+    // the build links (a sanitizer build adds its runtimes).
+    EXPECT_TRUE(std::regex_search(fields.out, std::regex{R"(^Depends:.*\blibc6 \(>= [0-9.]+\))"})) << fields.out;
+    EXPECT_TRUE(std::regex_search(fields.out, std::regex{R"(^Recommends: xterm$)", std::regex::multiline}))
+        << fields.out;
 
     const fs::path root = scratch.path() / "root";
     const piped_result unpack = run_piped({"dpkg", "-x", deb.string(), root.string()}, "");
