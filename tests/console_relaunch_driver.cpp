@@ -5,7 +5,9 @@
 //   then <len>:<argument>\n for each argument, argv[0] included.
 // It also prints "go on:" and its arguments in brackets, so that a terminal
 // test sees it running.  With CONSOLE_DRIVER_PLAIN set it skips startxterm:
-// a plain recorder for the command text run by a shell.
+// a plain recorder for the command text run by a shell.  With
+// CONSOLE_DRIVER_TWICE set it calls startxterm a second time, as a tool does
+// that calls it and then draws its banner with Titre.
 #include "toolkit.h"
 
 #include <fcntl.h>
@@ -28,7 +30,10 @@ void field(std::string &out, std::string_view text) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    if (std::getenv("CONSOLE_DRIVER_PLAIN") == nullptr) startxterm(argc, argv, "Essai", "F0");
+    if (std::getenv("CONSOLE_DRIVER_PLAIN") == nullptr) {
+        startxterm(argc, argv, "Essai", "F0");
+        if (std::getenv("CONSOLE_DRIVER_TWICE") != nullptr) startxterm(argc, argv, "Essai", "F0");
+    }
 
     std::string record = "R" + std::to_string(argc) + "\nT" + (isatty(1) ? "1" : "0") + "\nC";
     char cwd[4096];

@@ -153,6 +153,20 @@ TEST_F(console_without_xterm, without_a_terminal_the_notice_is_opened_once_and_t
     EXPECT_FALSE(exists(work / "INJ2"));
 }
 
+TEST_F(console_without_xterm, a_later_call_after_the_direct_start_goes_on_too) {
+    // A tool that calls startxterm and then Titre: the program started
+    // directly must not start itself again at its second call.
+    console_test::install_recording_opener(bin.path(), work.path());
+    auto opts = options();
+    opts.env.emplace_back("CONSOLE_DRIVER_TWICE", "1");
+    const auto res = run_piped({driver, "a"}, "", opts, 10s);
+    ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+    EXPECT_EQ(res.out, missing_message_utf8 + "go on:[a]\n");
+    EXPECT_EQ(read_records(record).size(), 1u);
+    const std::string opened = read_file(work / "opened.log");
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+}
+
 TEST_F(console_without_xterm, without_an_opener_the_notice_file_is_removed_at_once) {
     const auto res = run_piped({driver, "x"}, "", options(), 10s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;

@@ -219,7 +219,11 @@ extern "C" void startxterm(int argc, char *const argv[], const char *titre, cons
     (void)couleurs;
 #else
     namespace detail = toolkit::detail;
-    const bool started_directly = take_direct_start_marker();
+    // Kept for the whole run, not only for the call that took the marker: a
+    // tool that calls startxterm and then Titre (which calls it again) would
+    // otherwise start itself again at the second call, and so on without end.
+    static bool started_directly = false;
+    if (take_direct_start_marker()) started_directly = true;
     const auto args = detail::argument_list(argc, argv);
     const bool keyword = detail::has_keyword(args);
     if (::isatty(STDOUT_FILENO) && !keyword) return;
