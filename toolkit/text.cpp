@@ -223,9 +223,9 @@ extern "C" char *linux_utf_to_iso(const char *src, char *dest) {
 
 namespace {
 
-// index_ch and its two shortcuts search at most this many bytes of a text:
-// the original worked on copies in 4096-byte buffers, and a longer text is
-// searched in its first 4095 bytes only, never read past.
+// index_ch and its two shortcuts search at most this many bytes of a text,
+// the size callers have always been held to; a longer text is searched in
+// its first 4095 bytes only, and nothing past them is ever read.
 constexpr std::size_t search_limit = 4095;
 
 std::string_view searched_part(const char *text) noexcept {
