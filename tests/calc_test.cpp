@@ -2,6 +2,7 @@
 // bytes it prints, and a differential check against an independent
 // recursive-descent evaluator.
 #include "toolkit.h"
+#include "capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +34,9 @@ protected:
     };
 
     static outcome run(const char *text) {
-        std::fflush(stdout);
-        std::FILE *capture = std::tmpfile();
-        EXPECT_NE(capture, nullptr);
-        const int saved = dup(STDOUT_FILENO);
-        dup2(fileno(capture), STDOUT_FILENO);
+        testsupport::fd_capture capture{1};
         const float value = interpret_calc(text, 0);
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-
-        std::string out;
-        std::rewind(capture);
-        for (int c; (c = std::fgetc(capture)) != EOF;) out.push_back(static_cast<char>(c));
-        std::fclose(capture);
-        return {value, out};
+        return {value, capture.text()};
     }
 };
 

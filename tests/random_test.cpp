@@ -1,5 +1,6 @@
 #include "toolkit.h"
 #include "detail/random_hooks.hpp"
+#include "capture.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -25,31 +26,6 @@ protected:
         set_clock_reader(nullptr);
         set_rand_source(nullptr);
     }
-};
-
-// Captures what is written on file descriptor 2 while alive.
-class stderr_capture {
-public:
-    stderr_capture() {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        file_ = std::tmpfile();
-        dup2(fileno(file_), 2);
-    }
-    std::string text() {
-        std::fflush(stderr);
-        dup2(saved_, 2);
-        close(saved_);
-        std::string s;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) s.push_back(static_cast<char>(c));
-        std::fclose(file_);
-        return s;
-    }
-
-private:
-    int saved_ = -1;
-    std::FILE *file_ = nullptr;
 };
 
 TEST_F(random_test, draws_map_generator_extremes_onto_the_range) {
@@ -109,11 +85,11 @@ TEST_F(random_test, double_draws_return_every_second_generator_value) {
 
 TEST_F(random_test, clock_failure_reports_and_seeds_from_whole_seconds) {
     set_clock_reader([](struct timeval *) { return -1; });
-    stderr_capture capture;
+    testsupport::fd_capture capture{2};
     EXPECT_EQ(GetClock(), -1.0);
     EXPECT_EQ(capture.text(), std::string("\nCLOCK ERROR !!!\n", 17));
 
-    stderr_capture quiet;  // Init_srand reports the failure too
+    testsupport::fd_capture quiet{2};  // Init_srand reports the failure too
     const std::time_t before = std::time(nullptr);
     Init_srand();
     const int first = std::rand();

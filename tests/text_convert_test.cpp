@@ -4,6 +4,7 @@
 // encoding of this file.
 #include "toolkit.h"
 #include "detail/text_hooks.hpp"
+#include "capture.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,35 +30,6 @@ std::string hex(const std::string &s) {
     }
     return h;
 }
-
-// Captures what is written on file descriptor 1 while alive.
-class stdout_capture {
-public:
-    stdout_capture() {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        file_ = std::tmpfile();
-        dup2(fileno(file_), 1);
-    }
-    ~stdout_capture() {
-        if (saved_ >= 0) text();
-    }
-    std::string text() {
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        saved_ = -1;
-        std::string s;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) s.push_back(static_cast<char>(c));
-        std::fclose(file_);
-        return s;
-    }
-
-private:
-    int saved_ = -1;
-    std::FILE *file_ = nullptr;
-};
 
 const std::vector<bytes_case> display_cases{
     {"m\xe9moire", "m\xc3\xa9moire"},
@@ -144,7 +116,7 @@ TEST(text_display, putsacc_prints_the_conversion_as_is_and_leaves_it_in_chfunc) 
         SCOPED_TRACE(c.what);
         std::string printed;
         {
-            stdout_capture cap;
+            testsupport::fd_capture cap{1};
             putsacc(c.in.c_str());
             printed = cap.text();
         }

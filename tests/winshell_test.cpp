@@ -4,6 +4,7 @@
 // drive letter).
 
 #include "toolkit.h"
+#include "capture.hpp"
 #include "detail/win_queries.hpp"
 
 #include <gtest/gtest.h>
@@ -147,28 +148,6 @@ protected:
         }
     }
 
-    // Runs f with descriptors 1 and 2 sent to a file; returns what they got.
-    template <typename F>
-    std::string captured(F f) {
-        std::fflush(nullptr);
-        std::FILE *sink = std::tmpfile();
-        const int out = dup(1);
-        const int err = dup(2);
-        dup2(fileno(sink), 1);
-        dup2(fileno(sink), 2);
-        f();
-        std::fflush(nullptr);
-        dup2(out, 1);
-        dup2(err, 2);
-        close(out);
-        close(err);
-        std::string text;
-        std::rewind(sink);
-        for (int c; (c = std::fgetc(sink)) != EOF;) text.push_back(static_cast<char>(c));
-        std::fclose(sink);
-        return text;
-    }
-
     temp_folder cwd_;
     fs::path previous_cwd_;
     std::optional<std::string> saved_home_;
@@ -177,7 +156,7 @@ protected:
 TEST_F(winshell_linux, no_command_runs_no_file_appears_nothing_is_printed) {
     std::array<char, TOOLKIT_LIGNE_SIZE> user{};
     std::array<char, TOOLKIT_LIGNE_SIZE> drive{};
-    const std::string output = captured([&] {
+    const std::string output = testsupport::captured([&] {
         accent_redir_dos();
         Local_user(user.data());
         Disk_system(drive.data());
