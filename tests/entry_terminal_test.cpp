@@ -192,6 +192,7 @@ TEST(entry_terminal_test, end_of_input_in_a_stream) {
         EXPECT_EQ(visible(r.out), visible(c.out));
         if (c.status == 1) {
             EXPECT_EQ(r.err.rfind("gets: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find("Success"), std::string::npos) << "a failure told as a success: " << r.err;
         }
     }
 }

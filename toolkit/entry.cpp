@@ -373,6 +373,12 @@ private:
     bool read_failed_ = false;
 };
 
+#ifdef ENODATA
+constexpr int no_data_error = ENODATA;
+#else
+constexpr int no_data_error = EIO;
+#endif
+
 // Runs one entry in `mode`; returns the line in `saisie`.
 char *run_editor(char *saisie, int mode) {
     line_editor ed{mode};
@@ -381,9 +387,11 @@ char *run_editor(char *saisie, int mode) {
         // Nothing typed and nothing more will come: waiting for a CR would
         // hang for ever.  Report the failed keyboard read and end with status
         // 1.  The system error text is that of the failed read; a plain end
-        // of input has none.  ER may still hold an earlier allocation's
-        // result, which would make Erreur return: this is no allocation.
-        errno = ed.read_failed() ? ed.read_errno() : 0;
+        // of input sets none, and "gets: Success" would report the failure
+        // as a success, so it is told as "no data".  ER may still hold an
+        // earlier allocation's result, which would make Erreur return: this
+        // is no allocation.
+        errno = ed.read_failed() ? ed.read_errno() : no_data_error;
         ER = nullptr;
         Erreur(2);
     }
