@@ -17,12 +17,8 @@
 #include <system_error>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
+// Stored by every caller of Erreur(1) right after an allocation (the line
+// readers, the UTF-8 conversion); read only by Erreur.
 char *ER = nullptr;
 
 extern "C" int Pause(void) {

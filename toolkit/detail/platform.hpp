@@ -138,9 +138,12 @@ void platform_srand(unsigned seed) noexcept;
 }  // namespace toolkit::detail
 
 #else
+#include <fcntl.h>
 #include <iconv.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
