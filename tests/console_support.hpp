@@ -2,6 +2,8 @@
 // scripts, and the records written by console_relaunch_driver.
 #pragma once
 
+#include "temp_dir.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,27 +20,7 @@ namespace console_test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder of its own under the temporary folder, removed with
-// everything in it at the end of the test.
-class temp_dir {
-public:
-    temp_dir() {
-        std::string tmpl = (fs::temp_directory_path() / "console-test-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-        path_ = tmpl;
-    }
-    ~temp_dir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    temp_dir(const temp_dir &) = delete;
-    temp_dir &operator=(const temp_dir &) = delete;
-    const fs::path &path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
+using testsupport::temp_dir;
 
 inline std::string read_file(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,7 @@
 // The Debian package as a player gets it: built with CPack, unpacked into a
 // scratch root, and the installed program run in a pseudo-terminal.
 #include "process.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testsupport;
 
-class scratch_dir {
-public:
-    scratch_dir() {
-        std::string tmpl = (fs::temp_directory_path() / "tirandelle-deb-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~scratch_dir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 TEST(package_test, debian_package_installs_a_working_tirandelle) {
-    scratch_dir scratch;
+    temp_dir scratch{"tirandelle-deb"};
     const piped_result pack =
         run_piped({"cpack", "--config", PROJECT_BINARY_DIR "/CPackConfig.cmake", "-B", scratch.path().string()}, "",
                   {}, 120s);

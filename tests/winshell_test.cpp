@@ -5,6 +5,7 @@
 
 #include "toolkit.h"
 #include "capture.hpp"
+#include "temp_dir.hpp"
 #include "detail/win_queries.hpp"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,7 @@ namespace fs = std::filesystem;
 using toolkit::detail::system_drive_from;
 using toolkit::detail::user_name_from;
 
-// A fresh private folder, removed with everything in it at the end.
-class temp_folder {
-public:
-    temp_folder() {
-        std::string pattern = (fs::temp_directory_path() / "winshell_test.XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~temp_folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using temp_folder = testsupport::temp_dir;
 
 // Writes a scratch file holding exactly these bytes and returns its path.
 std::string scratch_file(const temp_folder &folder, std::string_view bytes) {
