@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the toolkit from the build tree into a scratch prefix, then
 # builds a small tool against it twice: through CMake's find_package and
-# through pkg-config.  Usage: consumer-test.sh BUILD_DIR CONSUMER_SRC [EXTRA_FLAGS]
+# through pkg-config, from C++ and from C.  Usage: consumer-test.sh BUILD_DIR CONSUMER_SRC [EXTRA_FLAGS]
 set -euo pipefail
 build=$1 src=$2 extra=${3:-}
 scratch=$(mktemp -d)
@@ -11,12 +11,16 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 
 # CMake: find_package + one imported target.
 cmake -S "$src" -B "$scratch/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
-      -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_C_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
-cmake --build "$scratch/cmake" >/dev/null
+      -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
+cmake --build "$scratch/cmake"
 out=$("$scratch/cmake/consumer")
 [[ $out == $'d\xc3\xa9 1' ]] || { echo "cmake consumer printed [$out]" >&2; exit 1; }
-out=$("$scratch/cmake/consumer_c")
-[[ $out == $'\xc3\xa9t\xc3\xa9' ]] || { echo "C consumer printed [$out]" >&2; exit 1; }
+# A C-only project: the C driver links it, the toolkit brings its runtime.
+cmake -S "$src/../consumer-c" -B "$scratch/cmake-c" -G Ninja -DCMAKE_PREFIX_PATH="$scratch/prefix" \
+      -DCMAKE_C_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
+cmake --build "$scratch/cmake-c"
+out=$("$scratch/cmake-c/consumer_c")
+[[ $out == $'\xc3\xa9t\xc3\xa9 14' ]] || { echo "C consumer printed [$out]" >&2; exit 1; }
 
 # pkg-config, with the prefix moved elsewhere: the .pc file is relocatable.
 mv "$scratch/prefix" "$scratch/moved"
@@ -26,4 +30,8 @@ export PKG_CONFIG_PATH=$pcdir
 c++ -std=c++20 $extra -o "$scratch/pc_consumer" "$src/consumer.cpp" $(pkg-config --cflags --libs tirandelle-toolkit)
 out=$("$scratch/pc_consumer")
 [[ $out == $'d\xc3\xa9 1' ]] || { echo "pkg-config consumer printed [$out]" >&2; exit 1; }
-echo "consumer builds: cmake, C, pkg-config: ok"
+# shellcheck disable=SC2046,SC2086
+cc $extra -o "$scratch/pc_consumer_c" "$src/../consumer-c/consumer.c" $(pkg-config --cflags --libs tirandelle-toolkit)
+out=$("$scratch/pc_consumer_c")
+[[ $out == $'\xc3\xa9t\xc3\xa9 14' ]] || { echo "pkg-config C consumer printed [$out]" >&2; exit 1; }
+echo "consumer builds: cmake and pkg-config, C++ and C: ok"
