@@ -50,12 +50,7 @@ function(toolkit_add_test name)
   set_tests_properties(${added} PROPERTIES TIMEOUT ${ARG_TIMEOUT} FIXTURES_REQUIRED wine)
 endfunction()
 
-function(toolkit_add_test_program name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE toolkit::toolkit toolkit_warnings)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/toolkit)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-endfunction()
+# toolkit_add_test_program comes from tests/CMakeLists.txt, shared by both suites.
 
 foreach(unit winshell)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${unit}.cmake)

@@ -110,11 +110,12 @@ inline screen_row render(std::string_view echo) {
     return r;
 }
 
-// The bytes as \xHH where they are not printable, for failure messages.
-inline std::string visible(std::string_view s) {
+// The bytes of s as they are, except those outside printable ASCII and
+// those in `also`, which become \xHH.
+inline std::string hex_escaped(std::string_view s, std::string_view also = {}) {
     std::string v;
     for (const unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F) {
+        if (c >= 0x20 && c < 0x7F && also.find(static_cast<char>(c)) == std::string_view::npos) {
             v += static_cast<char>(c);
         } else {
             char buf[8];
@@ -125,19 +126,11 @@ inline std::string visible(std::string_view s) {
     return v;
 }
 
-// The driver writes a result's bytes outside printable ASCII as \xHH.
-inline std::string escaped(std::string_view s) {
-    std::string v;
-    for (const unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '|') {
-            v += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            v += buf;
-        }
-    }
-    return v;
-}
+// The bytes as \xHH where they are not printable, for failure messages.
+inline std::string visible(std::string_view s) { return hex_escaped(s); }
+
+// The driver writes a result's bytes outside printable ASCII, and its own
+// escape and field separator, as \xHH.
+inline std::string escaped(std::string_view s) { return hex_escaped(s, "\\|"); }
 
 }  // namespace entry_test
