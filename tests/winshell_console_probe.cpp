@@ -6,13 +6,7 @@
 // goes to standard error, for the test's log.
 #include "toolkit.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "detail/win_api.hpp"
 
 #include <cstdio>
 

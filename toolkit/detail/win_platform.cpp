@@ -3,13 +3,7 @@
 // small character set converter over the system's code page tables, and the
 // private scratch file of the shell queries.  Built only for Windows.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "detail/win_api.hpp"
 
 #include <fcntl.h>
 
