@@ -1,8 +1,15 @@
-// Start-to-exit time and peak resident memory of one run of a program in a
-// pseudo-terminal, Enter supplied at once: tirandelle beside rolldice (the
-// nearest packaged equivalent) and /bin/true (the floor of starting any
-// process).  Times are wall-clock from fork to reaping; memory is the
-// child's peak RSS as the kernel reports it.
+// Start-up cost of the dice program: start-to-exit time and peak resident
+// memory of one run in a pseudo-terminal, Enter supplied at once, beside
+//   - a C program that does the same input and output (app_c_peer.c): the
+//     floor for this work, against which the ratios are given;
+//   - rolldice, the nearest packaged equivalent;
+//   - /bin/true, the floor of starting any process.
+// The programs run interleaved, one run of each per round, the order turning
+// every round, so that a slow spell of the machine (another build, the CPU
+// clock) falls on all of them alike instead of on whichever ran in its own
+// block at that moment.  Times are wall-clock from fork to reaping, and the
+// medians are compared; memory is the child's peak RSS as the kernel reports
+// it.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +20,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,33 +63,83 @@ run_result run_once(const std::vector<const char *> &argv) {
     return res;
 }
 
-void run_program(benchmark::State &state, std::vector<const char *> argv) {
-    argv.push_back(nullptr);
-    if (access(argv[0], X_OK) != 0) {
-        state.SkipWithError((std::string{argv[0]} + " is not installed").c_str());
-        return;
-    }
-    long max_rss = 0;
-    for (auto _ : state) {
-        const run_result r = run_once(argv);
-        if (!r.ok) {
-            state.SkipWithError("the program failed");
-            return;
-        }
-        state.SetIterationTime(r.seconds);
-        max_rss = std::max(max_rss, r.max_rss_kib);
-    }
-    state.counters["peak_rss_KiB"] = static_cast<double>(max_rss);
+struct program {
+    const char *name;
+    std::vector<const char *> argv;  // null-terminated
+    std::vector<double> seconds{};
+    long peak_rss_kib = 0;
+};
+
+std::array<program, 4> programs{{
+    {"tirandelle", {TIRANDELLE_PATH, nullptr}},
+    {"c_peer", {C_PEER_PATH, nullptr}},
+    {"rolldice", {"/usr/games/rolldice", "-r", "10", "d20", nullptr}},
+    {"true", {"/bin/true", nullptr}},
+}};
+constexpr std::size_t subject = 0;  // the program measured
+constexpr std::size_t peer = 1;     // the floor it is compared with
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void BM_true(benchmark::State &state) { run_program(state, {"/bin/true"}); }
-void BM_tirandelle(benchmark::State &state) { run_program(state, {TIRANDELLE_PATH}); }
-void BM_rolldice(benchmark::State &state) { run_program(state, {"/usr/games/rolldice", "-r", "10", "d20"}); }
+void BM_startup_interleaved(benchmark::State &state) {
+    for (auto &p : programs) {
+        if (access(p.argv[0], X_OK) != 0) {
+            state.SkipWithError((std::string{p.argv[0]} + " is not installed").c_str());
+            return;
+        }
+        p.seconds.clear();
+        p.peak_rss_kib = 0;
+    }
+    std::size_t round = 0;
+    for (auto _ : state) {
+        double subject_seconds = 0;
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            const std::size_t i = (round + k) % programs.size();
+            program &p = programs[i];
+            const run_result r = run_once(p.argv);
+            if (!r.ok) {
+                state.SkipWithError((std::string{p.name} + " failed").c_str());
+                return;
+            }
+            p.seconds.push_back(r.seconds);
+            p.peak_rss_kib = std::max(p.peak_rss_kib, r.max_rss_kib);
+            if (i == subject) subject_seconds = r.seconds;
+        }
+        ++round;
+        state.SetIterationTime(subject_seconds);
+    }
+    for (const auto &p : programs) {
+        state.counters[std::string{p.name} + "_median_us"] = median(p.seconds) * 1e6;
+        state.counters[std::string{p.name} + "_peak_KiB"] = static_cast<double>(p.peak_rss_kib);
+    }
+    state.counters["time_ratio"] = median(programs[subject].seconds) / median(programs[peer].seconds);
+    state.counters["memory_ratio"] =
+        static_cast<double>(programs[subject].peak_rss_kib) / static_cast<double>(programs[peer].peak_rss_kib);
+}
 
-BENCHMARK(BM_true)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_tirandelle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
-BENCHMARK(BM_rolldice)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(300);
+BENCHMARK(BM_startup_interleaved)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (programs[peer].seconds.empty()) return 1;
+    // The same figures as one table, the ratios against the C program.
+    std::printf("\n%-12s %10s %10s %8s %8s\n", "program", "median_us", "peak_KiB", "time_x", "mem_x");
+    const double peer_time = median(programs[peer].seconds);
+    const auto peer_rss = static_cast<double>(programs[peer].peak_rss_kib);
+    for (const auto &p : programs) {
+        const double t = median(p.seconds);
+        std::printf("%-12s %10.0f %10ld %8.2f %8.2f\n", p.name, t * 1e6, p.peak_rss_kib, t / peer_time,
+                    static_cast<double>(p.peak_rss_kib) / peer_rss);
+    }
+    return 0;
+}

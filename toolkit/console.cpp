@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 // Stored by every caller of Erreur(1) right after an allocation (the line
@@ -116,18 +114,45 @@ bool take_direct_start_marker() {
     return true;
 }
 
+// Plain POSIX calls rather than std::filesystem: its mere presence links the
+// C++ runtime's locale and stream machinery into every program, whose
+// initialisers then run at each start although nothing here formats with
+// streams.
 std::optional<std::string> current_folder() {
-    std::error_code ec;
-    auto path = std::filesystem::current_path(ec);
-    if (ec) return std::nullopt;
-    return path.string();
+    std::string path(256, '\0');
+    while (::getcwd(path.data(), path.size()) == nullptr) {
+        if (errno != ERANGE) return std::nullopt;
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
 }
 
 std::optional<std::string> own_executable() {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return path.string();
+    std::string path(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0) return std::nullopt;
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            return path;
+        }
+        path.resize(path.size() * 2);  // possibly cut: try again with more room
+    }
+}
+
+// A private file for the notice in the temporary folder (TMPDIR, or /tmp
+// when that is unset or unusable); -1 when neither takes one.
+int create_notice_file(std::string &path) {
+    constexpr std::string_view name = "/xterm-absent-XXXXXX.txt";
+    const char *tmpdir = std::getenv("TMPDIR");
+    for (const char *dir : {tmpdir, "/tmp"}) {
+        if (dir == nullptr || *dir == '\0') continue;
+        path = std::string{dir}.append(name);
+        const int fd = ::mkstemps(path.data(), 4);
+        if (fd >= 0) return fd;
+    }
+    return -1;
 }
 
 // The exec calls take a null-terminated vector of mutable pointers; the
@@ -171,10 +196,8 @@ void remove_later(const std::string &path) {
 // the temporary folder (never a fixed name in the current folder, which
 // would clobber a user's file), shown by the desktop's file opener.
 void show_notice() {
-    std::error_code ec;
-    const auto folder = std::filesystem::temp_directory_path(ec);
-    std::string path = (ec ? std::filesystem::path{"/tmp"} : folder) / "xterm-absent-XXXXXX.txt";
-    const int fd = ::mkstemps(path.data(), 4);
+    std::string path;
+    const int fd = create_notice_file(path);
     if (fd < 0) return;
     std::string_view left = notice_text;
     while (!left.empty()) {
