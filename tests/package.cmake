@@ -1,16 +1,52 @@
-# Installation and packaging, checked as a tool author and a player meet them.
+# Installation and packaging, checked as a packager, a player and a tool
+# author meet them.  The packages are made once (package.make_packages) into
+# package-test/debs of the build tree; the tests that read them wait for it.
 set(TOOLKIT_CONSUMER_FLAGS "")
 if(TOOLKIT_SANITIZE)
   set(TOOLKIT_CONSUMER_FLAGS "-fsanitize=address,undefined")
 endif()
-add_test(NAME package.consumer_builds_against_installed_toolkit
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/consumer-test.sh
-                 ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/package/consumer "${TOOLKIT_CONSUMER_FLAGS}")
-set_tests_properties(package.consumer_builds_against_installed_toolkit PROPERTIES TIMEOUT 180)
+set(package_dir ${PROJECT_BINARY_DIR}/package-test/debs)
+set(package_scripts ${CMAKE_CURRENT_SOURCE_DIR}/package)
 
-add_test(NAME package.man_pages_and_launchers_are_valid
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/package/check-docs.sh ${PROJECT_SOURCE_DIR})
-set_tests_properties(package.man_pages_and_launchers_are_valid PROPERTIES TIMEOUT 60)
+add_test(NAME package.make_packages COMMAND ${package_scripts}/make-packages.sh ${PROJECT_BINARY_DIR} ${package_dir})
+set_tests_properties(package.make_packages PROPERTIES TIMEOUT 180 FIXTURES_SETUP debian_packages SKIP_RETURN_CODE 77)
 
-toolkit_add_test(package_test SOURCES package_test.cpp DEPENDS tirandelle TIMEOUT 240)
-target_compile_definitions(package_test PRIVATE PROJECT_BINARY_DIR="${PROJECT_BINARY_DIR}")
+add_test(NAME package.lintian_finds_no_error_or_warning COMMAND ${package_scripts}/lintian.sh ${package_dir})
+set_tests_properties(package.lintian_finds_no_error_or_warning PROPERTIES
+  TIMEOUT 300 FIXTURES_REQUIRED debian_packages SKIP_RETURN_CODE 77)
+
+add_test(NAME package.consumer_builds_against_development_package
+         COMMAND ${package_scripts}/consumer-test.sh ${package_dir} ${package_scripts}/consumer "${TOOLKIT_CONSUMER_FLAGS}")
+set_tests_properties(package.consumer_builds_against_development_package PROPERTIES
+  TIMEOUT 240 FIXTURES_REQUIRED debian_packages SKIP_RETURN_CODE 77)
+
+add_test(NAME package.embeds_as_toolkit_alone_with_add_subdirectory
+         COMMAND ${package_scripts}/embed-test.sh ${PROJECT_SOURCE_DIR} ${package_scripts}/embed "${TOOLKIT_CONSUMER_FLAGS}")
+set_tests_properties(package.embeds_as_toolkit_alone_with_add_subdirectory PROPERTIES TIMEOUT 240)
+
+add_test(NAME package.man_pages_launchers_and_icons_are_valid
+         COMMAND ${package_scripts}/check-docs.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+set_tests_properties(package.man_pages_launchers_and_icons_are_valid PROPERTIES TIMEOUT 60)
+
+# The programs carry no C++ runtime that sets itself up at each start, and
+# (with the runtime linked in, as outside sanitizer builds) need nothing but
+# the C library.
+set(runtime_option "")
+if(NOT TOOLKIT_SANITIZE AND NOT TOOLKIT_FUZZ)
+  set(runtime_option --static-runtime)
+endif()
+add_test(NAME package.programs_start_without_cxx_runtime_setup
+         COMMAND ${package_scripts}/check-runtime.sh ${runtime_option} $<TARGET_FILE:tirandelle> $<TARGET_FILE:calculette>)
+set_tests_properties(package.programs_start_without_cxx_runtime_setup PROPERTIES TIMEOUT 60)
+
+# The packages' contents, and the installed programs at work.  Declared
+# here rather than with toolkit_add_test: its tests wait for the packages.
+add_executable(package_test package_test.cpp)
+target_link_libraries(package_test PRIVATE testsupport GTest::gtest_main)
+target_compile_definitions(package_test PRIVATE PACKAGE_DIR="${package_dir}"
+                                                MULTIARCH="${CMAKE_LIBRARY_ARCHITECTURE}")
+add_dependencies(package_test tirandelle calculette)
+gtest_discover_tests(package_test
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+  DISCOVERY_TIMEOUT 60
+  PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED debian_packages)

@@ -1,54 +1,195 @@
-// The Debian package as a player gets it: built with CPack, unpacked into a
-// scratch root, and the installed program run in a pseudo-terminal.
+// The two Debian packages as a player and a tool author get them: what each
+// holds and lacks, that they install side by side, and the installed
+// programs at work in a pseudo-terminal.  The packages come from the
+// package.make_packages test, in PACKAGE_DIR.
 #include "process.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace testsupport;
 
-TEST(package_test, debian_package_installs_a_working_tirandelle) {
-    temp_dir scratch{"tirandelle-deb"};
-    const piped_result pack =
-        run_piped({"cpack", "--config", PROJECT_BINARY_DIR "/CPackConfig.cmake", "-B", scratch.path().string()}, "",
-                  {}, 120s);
-    ASSERT_TRUE(pack.status.ok()) << describe(pack.status) << pack.out << pack.err;
+fs::path find_package(const std::string &name) {
+    for (const auto &entry : fs::directory_iterator(PACKAGE_DIR)) {
+        const std::string file = entry.path().filename().string();
+        if (file.starts_with(name + "_") && file.ends_with(".deb")) return entry.path();
+    }
+    return {};
+}
 
-    fs::path deb;
-    for (const auto &entry : fs::directory_iterator(scratch.path()))
-        if (entry.path().extension() == ".deb") deb = entry.path();
-    ASSERT_FALSE(deb.empty()) << pack.out;
+std::string field(const fs::path &deb, const char *name) {
+    const piped_result r = run_piped({"dpkg-deb", "-f", deb.string(), name}, "");
+    EXPECT_TRUE(r.status.ok()) << r.err;
+    return r.out;
+}
 
-    const piped_result fields = run_piped({"dpkg-deb", "-f", deb.string(), "Depends", "Recommends"}, "");
-    ASSERT_TRUE(fields.status.ok()) << fields.err;
+// Unpacks a package into root, as dpkg would install it there.
+void unpack(const fs::path &deb, const fs::path &root) {
+    const piped_result r = run_piped({"dpkg-deb", "-x", deb.string(), root.string()}, "");
+    ASSERT_TRUE(r.status.ok()) << r.err;
+}
+
+// Every file and link of an unpacked tree, relative to its root.
+std::set<std::string> contents(const fs::path &root) {
+    std::set<std::string> out;
+    for (const auto &entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory() || entry.is_symlink()) out.insert(fs::relative(entry.path(), root).string());
+    return out;
+}
+
+std::string read_file(const fs::path &path) {
+    std::ifstream in{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+}
+
+bool has_prefix(const std::set<std::string> &files, const std::string &prefix) {
+    const auto it = files.lower_bound(prefix);
+    return it != files.end() && it->starts_with(prefix);
+}
+
+const std::string games_doc = "usr/share/doc/tirandelle/";
+const std::string dev_doc = "usr/share/doc/libtirandelle-toolkit-dev/";
+
+class package_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        games = find_package("tirandelle");
+        dev = find_package("libtirandelle-toolkit-dev");
+        ASSERT_FALSE(games.empty()) << "no tirandelle package in " PACKAGE_DIR;
+        ASSERT_FALSE(dev.empty()) << "no development package in " PACKAGE_DIR;
+    }
+    fs::path games, dev;
+};
+
+TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers_and_icon) {
+    EXPECT_EQ(field(games, "Section"), "games\n");
     // Worked out from the binaries: the C library at least, whatever else
     // the build links (a sanitizer build adds its runtimes).
-    EXPECT_TRUE(std::regex_search(fields.out, std::regex{R"(^Depends:.*\blibc6 \(>= [0-9.]+\))"})) << fields.out;
-    EXPECT_TRUE(std::regex_search(fields.out, std::regex{R"(^Recommends: xterm$)", std::regex::multiline}))
-        << fields.out;
+    EXPECT_TRUE(std::regex_search(field(games, "Depends"), std::regex{R"(^libc6 \(>= [0-9.]+\))"}));
+    EXPECT_EQ(field(games, "Recommends"), "xterm\n");
+    EXPECT_FALSE(std::regex_search(field(games, "Maintainer"), std::regex{"@localhost"}));
 
+    temp_dir scratch{"tirandelle-deb"};
     const fs::path root = scratch.path() / "root";
-    const piped_result unpack = run_piped({"dpkg", "-x", deb.string(), root.string()}, "");
-    ASSERT_TRUE(unpack.status.ok()) << unpack.err;
-    for (const char *file : {"usr/bin/tirandelle", "usr/bin/calculette", "usr/share/man/man6/tirandelle.6",
-                             "usr/share/man/man6/calculette.6", "usr/share/applications/calculette.desktop",
-                             "usr/share/applications/tirandelle.desktop", "usr/include/tirandelle/toolkit.h"})
-        EXPECT_TRUE(fs::exists(root / file)) << file;
+    ASSERT_NO_FATAL_FAILURE(unpack(games, root));
+    const std::set<std::string> files = contents(root);
+    std::vector<std::string> expected;
+    for (const std::string program : {"tirandelle", "calculette"}) {
+        expected.push_back("usr/games/" + program);
+        expected.push_back("usr/share/man/man6/" + program + ".6.gz");
+        expected.push_back("usr/share/applications/" + program + ".desktop");
+    }
+    for (const char *size : {"16x16", "22x22", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})
+        expected.push_back(std::string{"usr/share/icons/hicolor/"} + size + "/apps/tirandelle.png");
+    expected.push_back("usr/share/icons/hicolor/scalable/apps/tirandelle.svg");
+    expected.push_back(games_doc + "copyright");
+    expected.push_back(games_doc + "changelog.gz");
+    for (const auto &file : expected) EXPECT_TRUE(files.contains(file)) << file;
+    // The development files are the other package's.
+    for (const char *prefix : {"usr/include/", "usr/lib/", "usr/bin/"}) EXPECT_FALSE(has_prefix(files, prefix)) << prefix;
 
-    pty_process p({(root / "usr/bin/tirandelle").string()});
-    ASSERT_TRUE(p.wait_for("...")) << p.output();
-    EXPECT_TRUE(std::regex_search(p.output(), std::regex{R"(^(\d+  ){10}\r\n\.\.\.$)"})) << p.output();
-    p.write("\r");
-    const exit_info e = p.finish();
-    EXPECT_TRUE(e.ok()) << describe(e);
+    // Every launcher starts a program of the package and shows the icon.
+    const std::regex exec_line{R"(^Exec=([^ \n]+))", std::regex::multiline};
+    for (const auto &file : files) {
+        if (!file.ends_with(".desktop")) continue;
+        const std::string text = read_file(root / file);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, exec_line)) << file;
+        EXPECT_TRUE(files.contains("usr/games/" + m[1].str())) << file << " starts " << m[1];
+        EXPECT_NE(text.find("\nIcon=tirandelle\n"), std::string::npos) << file;
+    }
+
+    const std::string copyright = read_file(root / (games_doc + "copyright"));
+    EXPECT_NE(copyright.find("Copyright: 2026 the Tirandelle developers"), std::string::npos);
+    EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
+
+    // Stripped: no symbol table left in the programs.
+    for (const char *program : {"usr/games/tirandelle", "usr/games/calculette"}) {
+        const piped_result sections = run_piped({"readelf", "-S", (root / program).string()}, "");
+        ASSERT_TRUE(sections.status.ok()) << sections.err;
+        EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program;
+    }
+}
+
+TEST_F(package_test, installed_programs_run) {
+    temp_dir scratch{"tirandelle-deb"};
+    const fs::path root = scratch.path() / "root";
+    ASSERT_NO_FATAL_FAILURE(unpack(games, root));
+
+    pty_process dice({(root / "usr/games/tirandelle").string()});
+    ASSERT_TRUE(dice.wait_for("...")) << dice.output();
+    EXPECT_TRUE(std::regex_search(dice.output(), std::regex{R"(^(\d+  ){10}\r\n\.\.\.$)"})) << dice.output();
+    dice.write("\r");
+    const exit_info dice_end = dice.finish();
+    EXPECT_TRUE(dice_end.ok()) << describe(dice_end);
+
+    // The calculator: its banner, one formula, then q and Enter to quit.
+    pty_process calc({(root / "usr/games/calculette").string()});
+    ASSERT_TRUE(calc.wait_for("> ")) << calc.output();
+    ASSERT_TRUE(calc.wait_raw()) << calc.output();
+    calc.write("2*3\r");
+    ASSERT_TRUE(calc.wait_for("= 6")) << calc.output();
+    ASSERT_TRUE(calc.wait_for("> ")) << calc.output();
+    ASSERT_TRUE(calc.wait_raw()) << calc.output();
+    calc.write("q\r");
+    const exit_info calc_end = calc.finish();
+    EXPECT_TRUE(calc_end.ok()) << describe(calc_end) << calc.output();
+}
+
+TEST_F(package_test, development_package_holds_the_toolkit_files) {
+    EXPECT_EQ(field(dev, "Section"), "libdevel\n");
+
+    temp_dir scratch{"tirandelle-dev-deb"};
+    const fs::path root = scratch.path() / "root";
+    ASSERT_NO_FATAL_FAILURE(unpack(dev, root));
+    const std::set<std::string> files = contents(root);
+    const std::string libdir = std::string{"usr/lib/"} + MULTIARCH + "/";
+    for (const std::string &file :
+         {std::string{"usr/include/tirandelle/toolkit.h"}, libdir + "libtirandelle-toolkit.a",
+          libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config.cmake",
+          libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config-version.cmake",
+          libdir + "pkgconfig/tirandelle-toolkit.pc", std::string{"usr/share/man/man3/tirandelle-toolkit.3.gz"},
+          dev_doc + "copyright", dev_doc + "changelog.gz", dev_doc + "examples/CMakeLists.txt"})
+        EXPECT_TRUE(files.contains(file)) << file;
+    for (const char *prefix : {"usr/games/", "usr/bin/", "usr/share/applications/", "usr/share/man/man6/"})
+        EXPECT_FALSE(has_prefix(files, prefix)) << prefix;
+
+    // Every section 3 page is compressed or a link that man can follow.
+    for (const auto &file : files) {
+        if (!file.starts_with("usr/share/man/man3/")) continue;
+        EXPECT_TRUE(file.ends_with(".3.gz")) << file;
+        const fs::path page = root / file;
+        if (fs::is_symlink(page)) {
+            EXPECT_TRUE(fs::exists(page)) << file << " points to " << fs::read_symlink(page);
+            EXPECT_TRUE(fs::read_symlink(page).is_relative()) << file;
+        }
+    }
+}
+
+TEST_F(package_test, packages_install_side_by_side) {
+    temp_dir scratch{"tirandelle-both"};
+    const fs::path games_root = scratch.path() / "games", dev_root = scratch.path() / "dev";
+    ASSERT_NO_FATAL_FAILURE(unpack(games, games_root));
+    ASSERT_NO_FATAL_FAILURE(unpack(dev, dev_root));
+    // dpkg refuses a file that another package already owns.
+    const std::set<std::string> dev_files = contents(dev_root);
+    for (const auto &file : contents(games_root)) EXPECT_FALSE(dev_files.contains(file)) << file;
+
+    // apt finds everything both need on this system (simulated, nothing is installed).
+    const piped_result apt = run_piped(
+        {"apt-get", "install", "--simulate", "--no-install-recommends", games.string(), dev.string()}, "", {}, 60s);
+    EXPECT_TRUE(apt.status.ok()) << apt.out << apt.err;
 }
 
 }  // namespace
