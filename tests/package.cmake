@@ -50,3 +50,10 @@ gtest_discover_tests(package_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   DISCOVERY_TIMEOUT 60
   PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED debian_packages)
+
+# The README's screenshot script: the real window on a virtual display.
+add_test(NAME package.screenshot_script_captures_the_window
+         COMMAND sh -c "\"$0\" \"$1\" \"$2\" && file \"$2\" | grep -q 'PNG image data'"
+                 ${PROJECT_SOURCE_DIR}/tools/make-screenshot $<TARGET_FILE:tirandelle>
+                 ${CMAKE_CURRENT_BINARY_DIR}/screenshot-test.png)
+set_tests_properties(package.screenshot_script_captures_the_window PROPERTIES TIMEOUT 90)

@@ -8,6 +8,17 @@ shopt -s nullglob
 src=$1 version=$2
 status=0
 for page in "$src"/share/man/*.[0-9]; do
+  # A page that only points to another (a symbolic link, or ".so manN/OTHER.N"
+  # alone): its target must be there; the target is checked on its own.
+  if [[ -L $page ]]; then
+    [[ -e $page ]] || { echo "$page: dangling link"; status=1; }
+    continue
+  fi
+  if [[ $(wc -l <"$page") -le 1 ]] && grep -qE '^\.so man[1-9]/' "$page"; then
+    target=$(sed -n 's|^\.so man[1-9]/\([^ ]*\).*|\1|p' "$page")
+    [[ -f $src/share/man/$target ]] || { echo "$page: points to $target, which share/man lacks"; status=1; }
+    continue
+  fi
   warnings=$( { groff -ww -man -Tutf8 -z "$page"; \
                 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >/dev/null; } 2>&1 )
   if [[ -n $warnings ]]; then
