@@ -188,7 +188,9 @@ TEST_F(package_test, packages_install_side_by_side) {
 
     // apt finds everything both need on this system (simulated, nothing is installed).
     const piped_result apt = run_piped(
-        {"apt-get", "install", "--simulate", "--no-install-recommends", games.string(), dev.string()}, "", {}, 60s);
+        {"apt-get", "install", "--simulate", "--no-install-recommends", "-o", "Debug::NoLocking=1", games.string(),
+         dev.string()},
+        "", {}, 60s);
     EXPECT_TRUE(apt.status.ok()) << apt.out << apt.err;
 }
 
