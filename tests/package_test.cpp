@@ -76,7 +76,7 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     EXPECT_EQ(field(games, "Section"), "games\n");
     // Worked out from the binaries: the C library at least, whatever else
     // the build links (a sanitizer build adds its runtimes).
-    EXPECT_TRUE(std::regex_search(field(games, "Depends"), std::regex{R"(^libc6 \(>= [0-9.]+\))"}));
+    EXPECT_TRUE(std::regex_search(field(games, "Depends"), std::regex{R"((^|, )libc6 \(>= [0-9.]+\))"}));
     EXPECT_EQ(field(games, "Recommends"), "xterm\n");
     EXPECT_FALSE(std::regex_search(field(games, "Maintainer"), std::regex{"@localhost"}));
 
