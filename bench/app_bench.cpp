@@ -31,6 +31,7 @@ namespace {
 
 struct run_result {
     double seconds = 0;
+    double cpu_seconds = 0;  // user + system time of the child
     long max_rss_kib = 0;
     bool ok = false;
 };
@@ -58,6 +59,8 @@ run_result run_once(const std::vector<const char *> &argv) {
     wait4(pid, &status, 0, &usage);
     res.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     res.max_rss_kib = usage.ru_maxrss;
+    const auto seconds_of = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    res.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     res.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     close(master);
     return res;
@@ -67,6 +70,7 @@ struct program {
     const char *name;
     std::vector<const char *> argv;  // null-terminated
     std::vector<double> seconds{};
+    std::vector<double> cpu_seconds{};
     long peak_rss_kib = 0;
 };
 
@@ -86,6 +90,14 @@ double median(std::vector<double> v) {
     return n % 2 != 0 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The kernel counts a child's CPU time in clock ticks of its own runs, far
+// coarser than one run: only the mean over many runs means anything.
+double mean(const std::vector<double> &v) {
+    double sum = 0;
+    for (const double x : v) sum += x;
+    return v.empty() ? 0 : sum / static_cast<double>(v.size());
+}
+
 void BM_startup_interleaved(benchmark::State &state) {
     for (auto &p : programs) {
         if (access(p.argv[0], X_OK) != 0) {
@@ -93,6 +105,7 @@ void BM_startup_interleaved(benchmark::State &state) {
             return;
         }
         p.seconds.clear();
+        p.cpu_seconds.clear();
         p.peak_rss_kib = 0;
     }
     std::size_t round = 0;
@@ -107,6 +120,7 @@ void BM_startup_interleaved(benchmark::State &state) {
                 return;
             }
             p.seconds.push_back(r.seconds);
+            p.cpu_seconds.push_back(r.cpu_seconds);
             p.peak_rss_kib = std::max(p.peak_rss_kib, r.max_rss_kib);
             if (i == subject) subject_seconds = r.seconds;
         }
@@ -118,6 +132,7 @@ void BM_startup_interleaved(benchmark::State &state) {
         state.counters[std::string{p.name} + "_peak_KiB"] = static_cast<double>(p.peak_rss_kib);
     }
     state.counters["time_ratio"] = median(programs[subject].seconds) / median(programs[peer].seconds);
+    state.counters["cpu_ratio"] = mean(programs[subject].cpu_seconds) / mean(programs[peer].cpu_seconds);
     state.counters["memory_ratio"] =
         static_cast<double>(programs[subject].peak_rss_kib) / static_cast<double>(programs[peer].peak_rss_kib);
 }
@@ -133,13 +148,18 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
     if (programs[peer].seconds.empty()) return 1;
     // The same figures as one table, the ratios against the C program.
-    std::printf("\n%-12s %10s %10s %8s %8s\n", "program", "median_us", "peak_KiB", "time_x", "mem_x");
+    // Wall-clock time is what a player waits; CPU time (user + system, mean)
+    // is less disturbed by other work on a busy machine.
+    std::printf("\n%-12s %10s %10s %10s %8s %8s %8s\n", "program", "median_us", "cpu_us", "peak_KiB", "time_x",
+                "cpu_x", "mem_x");
     const double peer_time = median(programs[peer].seconds);
+    const double peer_cpu = mean(programs[peer].cpu_seconds);
     const auto peer_rss = static_cast<double>(programs[peer].peak_rss_kib);
     for (const auto &p : programs) {
         const double t = median(p.seconds);
-        std::printf("%-12s %10.0f %10ld %8.2f %8.2f\n", p.name, t * 1e6, p.peak_rss_kib, t / peer_time,
-                    static_cast<double>(p.peak_rss_kib) / peer_rss);
+        const double cpu = mean(p.cpu_seconds);
+        std::printf("%-12s %10.0f %10.0f %10ld %8.2f %8.2f %8.2f\n", p.name, t * 1e6, cpu * 1e6, p.peak_rss_kib,
+                    t / peer_time, cpu / peer_cpu, static_cast<double>(p.peak_rss_kib) / peer_rss);
     }
     return 0;
 }
