@@ -39,7 +39,10 @@ inline constexpr std::array<double, 23> exact_powers_of_ten = {
 //
 // The fast path relies on double arithmetic being done in double (not in
 // the 80-bit x87 registers); elsewhere every number takes the general way.
-inline float read_decimal(std::string_view text, std::size_t &pos) noexcept {
+//
+// static: each user gets its own copy, which the compiler then folds into
+// the evaluator's loop (a call per number costs a tenth of the evaluation).
+static inline float read_decimal(std::string_view text, std::size_t &pos) noexcept {
     const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     const char *const start = text.data() + pos;
     const char *const end = text.data() + text.size();
