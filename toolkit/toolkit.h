@@ -189,7 +189,9 @@ struct resultat_calc {
  * from every error, and show or hide the message as it likes.  A null or
  * empty text gives CALC_VIDE (nothing is read from the keyboard; use
  * nomajloc_interpret_calc for that, then pass the line).  Only the first
- * 255 bytes of the text are ever read.  resultat must not be null. */
+ * 255 bytes of the text are ever read.  It keeps no state, so calls from
+ * several threads at once are safe.  resultat must not be null (a null
+ * resultat gives a null result and nothing else). */
 struct resultat_calc *evalue_calc(const char *expression, struct resultat_calc *resultat);
 
 /* The evaluator with in-band results, for the suite's tools that print
