@@ -73,15 +73,18 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 // digit that follows it, so "\xe8" "te" must not be written "\xe8te".)
 // ---------------------------------------------------------------------------
 namespace texte {
-// printf, with the symbol as the single byte it is; no newline.
+// With the symbol as the single byte it is (interpret_calc prints it so,
+// unconverted); no newline.
 constexpr char symbole_inconnu[] = "Erreur: le symbole %c n'est pas reconnu";
-// printf, with the counts of '(' and ')' and the word below converted by acc
-// (once for each place where it stands); no newline.
+// With the counts of '(' and ')' and the word below at both places;
+// interpret_calc prints the word converted by acc, once for each place; no
+// newline.
 constexpr char parentheses_comptes[] = "Erreur: %d %s ouvertes, %d %s fermees";
 constexpr char parentheses_mot[] = "parenth\xe8" "ses";
-// puts: followed by a newline.
+// interpret_calc prints it with puts: followed by a newline.
 constexpr char division_par_zero[] = "Erreur: Division par 0 !!!";
-// putsacc; no newline, so the pause's dots end the line like the others.
+// interpret_calc prints these with putsacc; no newline, so the pause's dots
+// end the line like the others.
 constexpr char trop_longue[] = "Erreur: expression trop longue (254 caract\xe8" "res au plus)";
 constexpr char incomplete[] = "Erreur: expression incompl\xe8" "te";
 constexpr char operateur_manquant[] = "Erreur: op\xe9" "rateur manquant";
