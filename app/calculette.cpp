@@ -2,45 +2,85 @@
 // terminal, draws its banner, then works out the formulas typed on the
 // AZERTY keyboard (digits from the unshifted top row, operators from their
 // own keys, earlier formulas back with the arrow keys) until q is pressed.
+//
+// The line is read with the expression entry mode and evaluated with the
+// out-of-band entry, so that every value shows as a value: 12345678, the
+// toolkit's error sentinel, is also a result a player may well get.
 
 #include "toolkit.h"
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <system_error>
 
 namespace {
 
-// What the toolkit's evaluator returns besides values.
-constexpr float empty_line = TOOLKIT_CALC_VIDE;
-constexpr float error_shown = TOOLKIT_AUCUNE_VALEUR;
+// The player's texts, stored in Latin-1 like every text of the suite and
+// converted by putsacc on the way out.  The introduction fits one line of
+// the 80-column window, with the cursor's column to spare.
+constexpr char introduction[] = "Formule sans Maj, puis Entr\xe9" "e ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n";
+constexpr char rien[] = "Rien \xe0 calculer.\n";
+// Results beyond the float range: infinity and NaN are no numbers a player
+// can use.  NaN comes only from such results meeting (an infinity minus
+// itself, or times zero): a division by zero is an error of its own.
+constexpr char trop_grand[] = "R\xe9" "sultat hors de port\xe9" "e : plus de 3.4e38.\n";
+constexpr char trop_petit[] = "R\xe9" "sultat hors de port\xe9" "e : moins de -3.4e38.\n";
+constexpr char indetermine[] = "R\xe9" "sultat ind\xe9" "termin\xe9 : un nombre ou un calcul d\xe9" "passe 3.4e38.\n";
 
 // The shortest text that reads back as the same float: 0.1+0.2 shows 0.3,
 // 1/3 shows 0.33333334, 16777216 shows in full.
 void show_result(float value) {
+    if (std::isnan(value)) {
+        putsacc(indetermine);
+        return;
+    }
+    if (std::isinf(value)) {
+        putsacc(value > 0 ? trop_grand : trop_petit);
+        return;
+    }
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value);
     *(ec == std::errc{} ? end : text) = '\0';
     std::printf("= %s\n", text);
 }
 
+// An error: its message, then the pause, as the suite's tools show them
+// (the division's message has a line of its own before the dots).
+void show_error(const resultat_calc &r) {
+    putsacc(r.message);
+    if (r.code == CALC_DIVISION_PAR_ZERO) std::putchar('\n');
+    const int c = Pause();
+    // The pause reads in the terminal's line mode, so what the player typed
+    // there came in as one whole line, of which the pause took the first
+    // character; the rest waits in standard input's buffer (read to its
+    // newline, since a line longer than the buffer brings the rest along).
+    // It is dropped, so that a formula typed at the dots does not come back
+    // truncated as the next entry.  Lines typed after that one stay in the
+    // terminal's queue and are kept: they are the player's next entries.
+    if (c != '\n' && c != EOF)
+        for (int k = std::getchar(); k != '\n' && k != EOF; k = std::getchar()) {
+        }
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
     Titre(argc, argv, "Calculette", "Calculette de table de jeu", "F0");
-    putsacc("Tapez une formule sans Maj, puis Entr\xe9" "e ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n");
+    putsacc(introduction);
+    std::array<char, TOOLKIT_LIGNE_SIZE> ligne{};
     for (;;) {
         std::fputs("> ", stdout);
         std::fflush(stdout);
         // q quits from inside the entry, with status 0.
-        const float value = interpret_calc("", 1);
-        if (value == empty_line) {
-            putsacc("Rien \xe0 calculer.\n");
-        } else if (value == error_shown) {
-            // The evaluator has shown its French message and paused; the
-            // player's Enter has already moved the cursor to a new line.
-        } else {
-            show_result(value);
+        nomajloc_interpret_calc(ligne.data(), 1);
+        resultat_calc r;
+        switch (evalue_calc(ligne.data(), &r)->code) {
+        case CALC_VALEUR: show_result(r.valeur); break;
+        case CALC_VIDE: putsacc(rien); break;
+        case CALC_QUITTER: return 0;  // the entry quits first; kept for a line that starts with q
+        default: show_error(r); break;
         }
     }
 }

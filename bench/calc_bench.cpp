@@ -5,8 +5,8 @@
 //
 // Sizes: short (about 10 characters), typical (about 40) and the longest
 // entry line (254); then a series of lengths for the growth of the cost,
-// with a flat formula and with a fully nested one (the evaluator's worst
-// shape: every group's sweep crosses every group inside it).
+// with a flat formula and with a fully nested one (every group open at
+// once: the cost must still grow in step with the length).
 #include "toolkit.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // The calculator program end to end, as a player uses it in a terminal:
 // AZERTY keys without Shift, an error and its pause, a recall with Up, an
-// empty line, and q.
+// empty line, q; values that are also the toolkit's sentinels, values beyond
+// the float range, and a formula typed at an error's pause.
 #include "process.hpp"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,110 @@ TEST_F(calculette_session, shows_single_precision_results_in_full) {
     type("16777216+1\r", "= 16777216\r\n");
     ASSERT_TRUE(p.wait_raw());
     p.write("Q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// The introduction fits its own 80-column window without wrapping: 79
+// characters at most, counted as the terminal shows them.
+TEST_F(calculette_session, introduction_fits_one_line) {
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    const std::string &out = p.output();
+    const std::size_t start = out.find("Formule sans Maj");
+    ASSERT_NE(start, std::string::npos) << out;
+    const std::size_t end = out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << out;
+    std::size_t shown = 0;
+    for (std::size_t i = start; i < end; ++i) shown += (static_cast<unsigned char>(out[i]) & 0xC0) != 0x80;
+    EXPECT_LE(shown, 79u) << out.substr(start, end - start);
+    EXPECT_EQ(out.substr(start, end - start),
+              "Formule sans Maj, puis Entr\xc3\xa9" "e ; les fl\xc3\xa8" "ches rappellent les pr\xc3\xa9" "c\xc3\xa9" "dentes.");
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// Every value shows as a value, the toolkit's sentinel numbers included;
+// only an empty line answers that there is nothing to work out; a result
+// beyond the float range is said in French.
+TEST_F(calculette_session, every_value_shows_as_a_value) {
+    const std::string forty_nines(40, '9');
+    const struct {
+        std::string keys;
+        std::string reply;
+    } cases[] = {
+        {"1000000+111111\r", "= 1111111\r\n> "},
+        {"12345678\r", "= 12345678\r\n> "},
+        {"-12345678\r", "= -12345678\r\n> "},
+        {"1111111\r", "= 1111111\r\n> "},
+        {"0\r", "= 0\r\n> "},
+        {"\r", "Rien \xc3\xa0 calculer.\r\n> "},
+        {forty_nines + "\r", "R\xc3\xa9sultat hors de port\xc3\xa9" "e : plus de 3.4e38.\r\n> "},
+        {"-" + forty_nines + "*2\r", "R\xc3\xa9sultat hors de port\xc3\xa9" "e : moins de -3.4e38.\r\n> "},
+        {forty_nines + "-" + forty_nines + "\r",
+         "R\xc3\xa9sultat ind\xc3\xa9termin\xc3\xa9 : un nombre ou un calcul d\xc3\xa9passe 3.4e38.\r\n> "},
+    };
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    for (const auto &c : cases) {
+        type(c.keys, c.reply);
+        // The echo of the line, then the reply and nothing else.
+        std::string echo = c.keys.substr(0, c.keys.size() - 1);
+        EXPECT_EQ(p.output(), echo + "\r\n" + c.reply);
+    }
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// A formula typed at an error's dots is taken by the pause as a whole: no
+// part of it comes back as the next entry, which starts empty.
+TEST_F(calculette_session, line_typed_at_the_pause_is_dropped) {
+    const struct {
+        const char *what;
+        std::string at_pause;
+    } cases[] = {
+        {"a formula", "2+3\n"},
+        {"one key", "7\n"},
+        {"Enter alone", "\n"},
+        {"a line longer than the entry's", std::string(600, '8') + "\n"},
+    };
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        type("&:\xc3\xa0\r", "Erreur: Division par 0 !!!\r\n...");  // 1/0
+        ASSERT_TRUE(p.wait_cooked()) << p.output();
+        p.write(c.at_pause);
+        ASSERT_TRUE(p.wait_for("> ")) << p.output();
+        // The next entry: Enter alone gives an empty line, so nothing of
+        // the pause's line reached it.
+        type("\r", "Rien \xc3\xa0 calculer.\r\n> ");
+        EXPECT_EQ(p.output(), "\r\nRien \xc3\xa0 calculer.\r\n> ");
+    }
+    // The session goes on as before.
+    type("\xc3\xa9*\"\r", "= 6\r\n> ");
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// The other errors keep their messages and their pause.
+TEST_F(calculette_session, errors_show_their_message_and_pause) {
+    const struct {
+        std::string keys;
+        std::string message;
+    } cases[] = {
+        {"(\xc3\xa9\r", "Erreur: 1 parenth\xc3\xa8ses ouvertes, 0 parenth\xc3\xa8ses fermees..."},  // (2
+        {"\xc3\xa9=\r", "Erreur: expression incompl\xc3\xa8te..."},                                    // 2+
+        {"\xc3\xa9(\")\r", "Erreur: op\xc3\xa9rateur manquant..."},                                    // 2(3)
+    };
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    for (const auto &c : cases) {
+        type(c.keys, c.message);
+        ASSERT_TRUE(p.wait_cooked()) << p.output();
+        p.write("\n");
+        ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    }
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
 }
 

@@ -1,50 +1,64 @@
 // Calculator: the arithmetic expression evaluator.
 //
-// interpret_calc builds no tree and uses no stack.  It lays the expression
-// out in a table of slots, one slot per token, and reduces that table in
-// place: the innermost pair of parentheses first, its value left in one slot
-// between the two parentheses, which are then spent; a last step over the
-// whole table leaves a single live value, the result.
+// An expression is read once, from left to right, and worked out as it is
+// read; it builds no tree and allocates nothing.  Every group (the whole
+// text, and each pair of parentheses as its '(' opens) keeps two running
+// values in a fixed table indexed by depth:
+//   term  the product (or quotient) of the factors read so far in its
+//         current term, '*' and '/' applied from left to right;
+//   sum   the terms already finished, '+' and '-' applied from left to right.
+// A number, or a group's value when its ')' closes it, is the next factor
+// of the enclosing group.  So each pair of parentheses is reduced before
+// the group around it, and inside a group every '*' and '/' comes before
+// the '+' and '-' around it: the operations, their operands and their order
+// are those of reducing the innermost group first, multiplications first,
+// then additions from left to right.
 //
 // Every value is a single-precision float: a number is narrowed to float when
 // it is read and every result is rounded to float when it is stored, so
-// '0.1+0.2' is the float nearest to 0.3 and '16777216+1' is 16777216.
+// '0.1+0.2' is the float nearest to 0.3 and '16777216+1' is 16777216.  A
+// minus sign in front of a number changes the float's sign once it is read;
+// in front of '(' it changes the group's value once the group is reduced;
+// signs in a run cancel in pairs.  A result of -0 is given as 0.
 //
-// A slot is
-//   marker '0'                  a live number (read, or left by an operation)
-//   marker '#'                  spent: a used operand, a reduced parenthesis,
-//                               or the place of a minus sign
-//   marker ( ) + - * /          that parenthesis or operator, not yet used
-// and a slot whose marker is not '0' always holds the value 0, so "live"
-// (value non-zero, NaN included, or marker '0') is the same as marker '0'.
+// Results come out of band from evalue_calc: a code, the value, and for an
+// error its French message as stored.  interpret_calc is that evaluation
+// with the suite's in-band conventions on top: it prints the message, pauses
+// and returns 12345678 after an error; -12345678 when the text starts with
+// 'q' (the entry turns a typed q or Q into that first character when the
+// caller handles the quit itself); 1111111 for an empty typed line.
 //
-// Results: the value; -12345678 when the text starts with 'q' (the entry
-// turns a typed q or Q into that first character when the caller handles the
-// quit itself); 1111111 for an empty typed line; 12345678 after an error,
-// which is reported in French and followed by a pause.
-//
-// The checks run in this order and the first fault ends the call:
+// The checks come in this order and the first fault found is the one told:
 //   1. the length (a longer text than an entry line holds is refused whole);
-//   2. unrecognised symbols, while tokenizing (the first in the text wins);
+//   2. unrecognised symbols (the first in the text wins);
 //   3. the counts of '(' and ')';
-//   4. the shape: operands and operators alternate, every group holds an
-//      expression and every ')' closes a '(' already open.  The reduction
-//      below is only meaningful for such texts: without this check '5+'
-//      would read an operand nobody wrote, '2(3)' would lose both numbers and
-//      ')(' would reduce a group with no bounds;
-//   5. division by zero, in the order the reduction reaches the divisions.
+//   4. the shape, in text order: operands and operators alternate, every
+//      group holds an expression and every ')' closes a '(' already open.
+//      Nothing is worked out past a fault of shape: '5+' has no second
+//      operand to add, ')(' no group to close;
+//   5. division by zero.
+// Since a symbol or a count further on outranks a fault met earlier, the
+// text is always read to its end (or to its first unknown symbol).
+//
+// Speed matters (a tool may evaluate every key typed): a call touches only
+// the table entries its text needs, nothing is cleared beforehand, and
+// numbers are read by a short exact path (detail/calc_number.hpp).  The
+// results are those of the first version, which laid the tokens out in a
+// table of slots and reduced it group by group, bit for bit: the tests and
+// the fuzz target hold the evaluator to a frozen copy of it.
 
 #include "toolkit.h"
 
+#include "detail/calc_number.hpp"
+
 #include <array>
 #include <cassert>
-#include <charconv>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -52,33 +66,36 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
               "narrowing a double beyond the float range must give infinity, not undefined behaviour");
 
 // ---------------------------------------------------------------------------
-// The calculator's texts, exactly as they are printed.  They are stored in
-// Latin-1; the accented ones go through acc or putsacc on their way out.
+// The calculator's texts, exactly as they are printed, before conversion for
+// the terminal.  They are stored in Latin-1 and reach callers of evalue_calc
+// that way; interpret_calc sends the accented ones through acc or putsacc.
 // (Literals are split after each escape: a hex escape swallows every hex
 // digit that follows it, so "\xe8" "te" must not be written "\xe8te".)
 // ---------------------------------------------------------------------------
 namespace texte {
-// printf, with the symbol as the single byte it is; no newline.
+// With the symbol as the single byte it is (interpret_calc prints it so,
+// unconverted); no newline.
 constexpr char symbole_inconnu[] = "Erreur: le symbole %c n'est pas reconnu";
-// printf, with the counts of '(' and ')' and the word below converted by acc
-// (once for each place where it stands); no newline.
+// With the counts of '(' and ')' and the word below at both places;
+// interpret_calc prints the word converted by acc, once for each place; no
+// newline.
 constexpr char parentheses_comptes[] = "Erreur: %d %s ouvertes, %d %s fermees";
 constexpr char parentheses_mot[] = "parenth\xe8" "ses";
-// puts: followed by a newline.
+// interpret_calc prints it with puts: followed by a newline.
 constexpr char division_par_zero[] = "Erreur: Division par 0 !!!";
-// putsacc; no newline, so the pause's dots end the line like the others.
+// interpret_calc prints these with putsacc; no newline, so the pause's dots
+// end the line like the others.
 constexpr char trop_longue[] = "Erreur: expression trop longue (254 caract\xe8" "res au plus)";
 constexpr char incomplete[] = "Erreur: expression incompl\xe8" "te";
 constexpr char operateur_manquant[] = "Erreur: op\xe9" "rateur manquant";
 constexpr char parenthese_avant[] = "Erreur: parenth\xe8" "se ferm\xe9" "e avant d'\xea" "tre ouverte";
 }  // namespace texte
 
-// The longest text accepted: an entry line.  Every token takes at least one
-// character, so the slot table and the position lists need one entry per
-// character and can never overflow once the length is checked.
+// The longest text accepted: an entry line.  Each '(' is one character, so
+// the table of open groups needs one entry per character besides the whole
+// text's and can never overflow once the length is checked.
 constexpr int max_chars = TOOLKIT_LIGNE_SIZE - 1;
 static_assert(max_chars == 254, "the length message states the limit");
-constexpr int max_slots = max_chars;
 
 constexpr float sentinel_erreur = TOOLKIT_AUCUNE_VALEUR;
 constexpr float sentinel_quitter = TOOLKIT_QUITTER;
@@ -88,355 +105,276 @@ static_assert(static_cast<int>(sentinel_erreur) == TOOLKIT_AUCUNE_VALEUR &&
                   static_cast<int>(sentinel_vide) == TOOLKIT_CALC_VIDE,
               "the sentinels must be exact in a float");
 
-constexpr char live = '0';
-constexpr char spent = '#';
-
-enum class fault {
-    none,
-    trop_longue,
-    symbole_inconnu,
-    parentheses_comptes,
-    incomplete,
-    operateur_manquant,
-    parenthese_avant,
-    division_par_zero,
-};
-
-struct slot {
-    float value = 0.0f;
-    char marker = spent;
-    // On a '(' slot only: a minus sign stood in front of the group, so the
-    // group's value changes sign once it is reduced.  Kept beside the value
-    // so that the marker/value invariant above is untouched.
-    bool negated = false;
-};
-
-// Slot positions in text order, with their count.
-struct position_list {
-    std::array<int, max_slots> at{};
-    int count = 0;
-
-    void push(int p) {
-        assert(count < max_slots);
-        if (count < max_slots) at[static_cast<std::size_t>(count++)] = p;
-    }
-    void erase(int k) {
-        for (int i = k; i + 1 < count; ++i) at[static_cast<std::size_t>(i)] = at[static_cast<std::size_t>(i) + 1];
-        --count;
-    }
-    int &operator[](int k) { return at[static_cast<std::size_t>(k)]; }
-};
+// The faults are the public codes of the errors; CALC_VALEUR stands for none.
+using fault = code_calc;
+constexpr fault no_fault = CALC_VALEUR;
 
 constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }  // the POSIX digits only
 
-// The value of a number run: what atof reads in the POSIX locale (so a second
-// '.' ends it: '1.2.3' is 1.2), narrowed to float.  from_chars reads the same
-// correctly rounded double as atof, but never looks at the locale: a program
-// that switched to a French locale would otherwise read '2.5' as 2.
-float read_number(std::string_view run) {
-    double d = 0.0;
-    const auto [end, ec] = std::from_chars(run.data(), run.data() + run.size(), d);
-    // A run of at most 254 digits stays far below the double range; the
-    // narrowing below is where 40 digits or more become infinity.
-    (void)end;
-    assert(ec == std::errc{});
-    if (ec != std::errc{}) d = 0.0;
-    return static_cast<float>(d);
-}
-
-// One call's whole working state: nothing outlives the call, nothing is on the heap.
-class evaluation {
-public:
-    // Copies the text (at most max_chars characters, checked by the caller).
-    explicit evaluation(std::string_view text) : length_{text.size()} {
-        std::memcpy(text_.data(), text.data(), length_);
-        text_[length_] = '\0';
-    }
-
-    fault run(float &result);
-
-    char bad_symbol() const { return bad_symbol_; }
-    int opened() const { return opening_.count; }
-    int closed() const { return closing_.count; }
-
-private:
-    fault tokenize();
-    fault check_shape() const;
-    fault reduce_group(int left, int right);
-    int take_nearest(int from, int step, int stop);
-    float spend(int p);
-    void store(int p, float v);
-    float final_value() const;
-
-    slot &at(int p) { return slots_[static_cast<std::size_t>(p)]; }
-    const slot &at(int p) const { return slots_[static_cast<std::size_t>(p)]; }
-
-    std::array<char, max_chars + 1> text_{};
-    std::size_t length_;
-    std::array<slot, max_slots> slots_{};
-    int count_ = 0;             // slots in use
-    position_list opening_;     // pending '(' slots
-    position_list closing_;     // pending ')' slots, consumed from the front
-    int closing_first_ = 0;     // first pending entry of closing_
-    position_list operators_;   // '*' and '/' slots; -1 once applied
-    char bad_symbol_ = 0;
+// The running state of one open group.  Written whole when the group opens,
+// so the table needs no clearing: only the entries [0, depth] are read.
+struct group {
+    float term;    // the current term so far; valid once its first factor is read
+    float sum;     // the finished terms; valid once `add` is set
+    char add;      // '+' or '-' waiting for the current term; 0 before the first
+    char mul;      // '*' or '/' waiting for its right factor; 0 when none waits
+    bool negated;  // an odd number of minus signs stood in front of the '('
 };
 
-// Tokenizing: the text is consumed from the front, one token per slot.
-// Afterwards slots [0, count_) hold the tokens in text order, numbers live,
-// signs spent, everything else its own character as marker with value 0.
-fault evaluation::tokenize() {
-    const std::string_view text{text_.data(), length_};
+// One call's whole working state: nothing outlives the call, nothing is on
+// the heap, and the table is left uninitialised on purpose (see group).
+class evaluation {
+public:
+    // Reads and works out the text (1 to max_chars characters, checked by
+    // the caller); on success result is the value.
+    fault run(std::string_view text, float &result);
+
+    char bad_symbol() const { return bad_symbol_; }
+    int opened() const { return opened_; }
+    int closed() const { return closed_; }
+
+private:
+    void factor(float v);
+    float value_of_group() const;
+    group &top() { return groups_[static_cast<std::size_t>(depth_)]; }
+
+    // The whole text, then at most one more per '(' of the longest text.
+    std::array<group, max_chars + 1> groups_;
+    int depth_ = 0;
+    int opened_ = 0;   // every '(' of the text
+    int closed_ = 0;   // every ')' of the text
+    char bad_symbol_ = 0;
+    bool divided_by_zero_ = false;
+};
+
+// The next factor of the current term: the first one, or the right operand
+// of the '*' or '/' that waits.
+void evaluation::factor(float v) {
+    group &g = top();
+    if (g.mul == '*') {
+        v = g.term * v;
+    } else if (g.mul == '/') {
+        // 0 or -0; a NaN is not zero.  The call fails, but the text is
+        // read on: an unknown symbol or a count further on outranks this.
+        if (v == 0.0f) divided_by_zero_ = true;
+        v = g.term / v;
+    }
+    g.term = v;  // already a float: the operation rounded it
+    g.mul = 0;
+}
+
+// The value of the current group: its finished terms with the current one.
+float evaluation::value_of_group() const {
+    const group &g = groups_[static_cast<std::size_t>(depth_)];
+    if (g.add == '+') return g.sum + g.term;
+    if (g.add == '-') return g.sum - g.term;
+    return g.term;
+}
+
+// Tokens: a number is the whole run of digits and '.' (its value stops at a
+// second '.': '1.2.3' is 1.2); a '-' where an operand is expected is a sign;
+// every other character is one token.  "An operand is expected" is exactly
+// "the last token was no value (number or ')')" as long as the shape holds,
+// so one flag serves both; past a fault of shape nothing is worked out, so
+// the flag's meaning there no longer matters.
+fault evaluation::run(std::string_view text, float &result) {
+    top() = {0.0f, 0.0f, 0, 0, false};
     bool after_value = false;   // the last token was a number or ')': a '-' now subtracts
     bool pending_sign = false;  // an odd number of minus signs waits for its operand
+    fault shape = no_fault;     // the first fault of shape, in text order
+    const auto fault_of_shape = [&shape](fault f) {
+        if (shape == no_fault) shape = f;
+    };
     std::size_t i = 0;
     while (i < text.size()) {
-        assert(count_ < max_slots);
-        if (count_ >= max_slots) return fault::trop_longue;  // cannot happen: one character per token at least
-        const int p = count_++;
-        slot &s = at(p);
         const char c = text[i];
         if (is_digit(c)) {
-            // A number: the whole run of digits and '.' is one token.
+            if (after_value) fault_of_shape(CALC_OPERATEUR_MANQUANT);  // '(2)3'
             after_value = true;
-            std::size_t end = i;
-            while (end < text.size() && (is_digit(text[end]) || text[end] == '.')) ++end;
-            float v = read_number(text.substr(i, end - i));
+            float v = toolkit::detail::read_decimal(text, i);
             if (pending_sign) {
                 v = -v;
                 pending_sign = false;
             }
-            s = {v, live, false};
-            i = end;
+            if (shape == no_fault) factor(v);
             continue;
         }
         if (c == '-' && !after_value) {
-            // A sign: its place is spent at once; it falls on the operand that
-            // follows.  Signs in a run cancel in pairs, so '--5' is 5.
-            s = {0.0f, spent, false};
             pending_sign = !pending_sign;
             ++i;
             continue;
         }
-        after_value = c == ')';
-        s = {0.0f, c, false};
         switch (c) {
         case '(':
-            // A sign before a group negates the group's value, not its first number.
-            s.negated = pending_sign;
+            if (after_value) fault_of_shape(CALC_OPERATEUR_MANQUANT);  // '2(3)', '(2)(3)'
+            ++opened_;
+            if (shape == no_fault) {
+                // Within the table: before a fault of shape the depth is the
+                // count of '(' not yet closed, at most one per character.
+                ++depth_;
+                top() = {0.0f, 0.0f, 0, 0, pending_sign};
+            }
             pending_sign = false;
-            opening_.push(p);
-            break;
-        case ')': closing_.push(p); break;
-        case '*':
-        case '/': operators_.push(p); break;
-        case '+':
-        case '-': break;
-        default:
-            bad_symbol_ = c;
-            return fault::symbole_inconnu;
-        }
-        ++i;
-    }
-    return fault::none;
-}
-
-// The shape of the token sequence: operand (sign* (number | group)) and
-// operator alternate, starting and ending with an operand; every ')' closes a
-// '(' opened before it.  A sign is only ever tokenized where an operand is
-// expected, so it needs no rule of its own.
-fault evaluation::check_shape() const {
-    bool operand_expected = true;
-    int depth = 0;
-    for (int p = 0; p < count_; ++p) {
-        switch (at(p).marker) {
-        case live:
-            if (!operand_expected) return fault::operateur_manquant;
-            operand_expected = false;
-            break;
-        case spent: break;
-        case '(':
-            if (!operand_expected) return fault::operateur_manquant;  // '2(3)', '(2)(3)'
-            ++depth;
             break;
         case ')':
-            if (depth == 0) return fault::parenthese_avant;           // ')('
-            if (operand_expected) return fault::incomplete;           // '()', '2+)'
-            --depth;
-            break;
-        default:  // + - * /
-            if (operand_expected) return fault::incomplete;           // '*5', '2+*3'
-            operand_expected = true;
-            break;
-        }
-    }
-    return operand_expected ? fault::incomplete : fault::none;        // '5+', '-'
-}
-
-float evaluation::spend(int p) {
-    slot &s = at(p);
-    const float v = s.value;
-    s.value = 0.0f;
-    s.marker = spent;
-    return v;
-}
-
-void evaluation::store(int p, float v) {
-    at(p).value = v;  // already a float: the operation rounded it
-    at(p).marker = live;
-}
-
-// The nearest live slot from `from` going by `step`, `stop` excluded; -1 when none.
-int evaluation::take_nearest(int from, int step, int stop) {
-    for (int p = from; p != stop; p += step)
-        if (at(p).marker == live) return p;
-    return -1;
-}
-
-// One reduction step over the group between the slots left and right (both
-// exclusive).  On entry every group nested inside has been reduced to one
-// live slot, so the group reads operand, operator, operand, ... with spent
-// slots in between.  On return exactly one live slot is left inside.
-fault evaluation::reduce_group(int left, int right) {
-    // Multiplicative pass, in text order.  Each '*' or '/' takes the nearest
-    // live slot on each side (the running product of its term on the left)
-    // and leaves its result in its own slot; the group still alternates
-    // operand and operator, now with '+' and '-' alone between the operands.
-    for (int k = 0; k < operators_.count; ++k) {
-        const int p = operators_[k];
-        if (p <= left || p >= right) continue;  // applied (-1), or another group's
-        operators_[k] = -1;
-        const int a = take_nearest(p - 1, -1, left);
-        const int b = take_nearest(p + 1, +1, right);
-        assert(a >= 0 && b >= 0);  // the shape check guarantees both operands
-        if (a < 0 || b < 0) return fault::incomplete;
-        const float x = spend(a);
-        const float y = spend(b);
-        if (at(p).marker == '/') {
-            if (y == 0.0f) return fault::division_par_zero;  // 0 or -0; a NaN is not zero
-            store(p, x / y);
-        } else {
-            store(p, x * y);
-        }
-    }
-
-    // Additive pass, left to right.  The running result r is the first live
-    // slot; the next '+' or '-' and then the next live slot follow it.  The
-    // operator's slot takes the result, so it lies before every operand not
-    // yet used and is the first live slot of the next round; the operands
-    // are spent.  It ends when a single live slot is left.
-    int r = take_nearest(left + 1, +1, right);
-    assert(r >= 0);
-    if (r < 0) return fault::incomplete;
-    for (;;) {
-        int op = -1;
-        int next = -1;
-        for (int p = r + 1; p < right; ++p) {
-            const char m = at(p).marker;
-            if (m == live) {
-                next = p;
-                break;
+            if (closed_ == opened_) fault_of_shape(CALC_PARENTHESE_AVANT);  // ')('
+            else if (!after_value) fault_of_shape(CALC_INCOMPLETE);        // '()', '2+)'
+            ++closed_;
+            if (shape == no_fault) {
+                float v = value_of_group();
+                if (top().negated) v = -v;
+                --depth_;
+                factor(v);
             }
-            if (op < 0 && (m == '+' || m == '-')) op = p;
-        }
-        if (next < 0) break;
-        assert(op >= 0);
-        if (op < 0) return fault::operateur_manquant;
-        const float x = spend(r);
-        const float y = spend(next);
-        store(op, at(op).marker == '+' ? x + y : x - y);
-        r = op;
-    }
-
-    // A sign in front of the group: the group's one value changes sign.
-    if (left >= 0 && at(left).negated) at(r).value = -at(r).value;
-    return fault::none;
-}
-
-// The first value that is not zero (a NaN is not zero); zero when none is.
-float evaluation::final_value() const {
-    for (int p = 0; p < count_; ++p)
-        if (at(p).value != 0.0f) return at(p).value;
-    return 0.0f;
-}
-
-fault evaluation::run(float &result) {
-    if (const fault f = tokenize(); f != fault::none) return f;
-    if (opening_.count != closing_.count) return fault::parentheses_comptes;
-    if (const fault f = check_shape(); f != fault::none) return f;
-
-    // Reduction steps: innermost group first (the leftmost pending ')' with
-    // the nearest pending '(' before it), then the whole table.  Each step
-    // spends the group's two parentheses and removes them from the lists,
-    // so the lists always hold exactly the groups not yet reduced.
-    for (;;) {
-        if (opening_.count == 0) {
-            if (const fault f = reduce_group(-1, count_); f != fault::none) return f;
             break;
+        case '*':
+        case '/':
+            if (!after_value) fault_of_shape(CALC_INCOMPLETE);  // '*5', '2+*3'
+            if (shape == no_fault) top().mul = c;
+            break;
+        case '+':
+        case '-':  // after a value: a subtraction
+            if (!after_value) fault_of_shape(CALC_INCOMPLETE);  // '+5', '2*+3'
+            if (shape == no_fault) {
+                const float s = value_of_group();
+                group &g = top();
+                g.sum = s;
+                g.add = c;
+            }
+            break;
+        default:
+            bad_symbol_ = c;
+            return CALC_SYMBOLE_INCONNU;
         }
-        assert(closing_first_ < closing_.count);
-        const int right = closing_[closing_first_++];
-        int k = opening_.count - 1;
-        while (k >= 0 && opening_[k] > right) --k;
-        assert(k >= 0);  // the shape check saw every ')' after its '('
-        if (k < 0) return fault::parenthese_avant;
-        const int left = opening_[k];
-        opening_.erase(k);
-        at(left).marker = spent;
-        at(right).marker = spent;
-        if (const fault f = reduce_group(left, right); f != fault::none) return f;
+        after_value = c == ')';
+        ++i;
     }
-    result = final_value();
-    return fault::none;
+    if (!after_value) fault_of_shape(CALC_INCOMPLETE);  // '5+', '-'
+    if (opened_ != closed_) return CALC_PARENTHESES_COMPTES;
+    if (shape != no_fault) return shape;
+    if (divided_by_zero_) return CALC_DIVISION_PAR_ZERO;
+    assert(depth_ == 0);
+    const float v = value_of_group();
+    result = v == 0.0f ? 0.0f : v;  // -0 is given as 0; a NaN stays
+    return no_fault;
 }
 
-// Writes the message of a fault, then pauses; every message ends up on the
-// line of the pause's dots except the division's, which has its own line.
-void report(fault f, const evaluation *e) {
+// What interpret_calc needs besides the message to print it as it always
+// has: the counts go into a format whose word is converted on its own.
+struct details {
+    int opened = 0;
+    int closed = 0;
+};
+
+// Every message fits the caller's buffer: the fixed ones, and the counts
+// message with the largest counts an accepted text can hold.
+constexpr std::size_t longest_count = 3;  // at most 254 of each
+static_assert(std::size(texte::symbole_inconnu) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  std::size(texte::parentheses_comptes) + 2 * std::size(texte::parentheses_mot) +
+                          2 * longest_count <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  std::size(texte::division_par_zero) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  std::size(texte::trop_longue) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  std::size(texte::incomplete) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  std::size(texte::operateur_manquant) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  std::size(texte::parenthese_avant) <= TOOLKIT_CALC_MESSAGE_SIZE,
+              "a message is cut by the result's buffer");
+
+// The caller's text, read no further than one byte past the longest text
+// accepted: that is enough to refuse a longer one.
+std::string_view bounded(const char *expression) {
+    if (expression == nullptr) return {};
+    return {expression, strnlen(expression, static_cast<std::size_t>(max_chars) + 1)};
+}
+
+// The whole evaluation, out of band: fills r (and d for an error of the
+// counts).  The first character is tested before the length, so that a
+// quit request is one whatever follows it.
+void evaluate(std::string_view text, resultat_calc &r, details &d) {
+    r.message[0] = '\0';
+    if (!text.empty() && text.front() == 'q') {  // lowercase only: 'Q' is a symbol
+        r.code = CALC_QUITTER;
+        r.valeur = sentinel_quitter;
+        return;
+    }
+    if (text.empty()) {
+        r.code = CALC_VIDE;
+        r.valeur = sentinel_vide;
+        return;
+    }
+    fault f = CALC_TROP_LONGUE;
+    if (text.size() <= static_cast<std::size_t>(max_chars)) {
+        evaluation e;
+        float value = 0.0f;
+        f = e.run(text, value);
+        if (f == no_fault) {
+            r.code = CALC_VALEUR;
+            r.valeur = value;
+            return;
+        }
+        if (f == CALC_SYMBOLE_INCONNU) {
+            std::snprintf(r.message, sizeof r.message, texte::symbole_inconnu, e.bad_symbol());
+        } else if (f == CALC_PARENTHESES_COMPTES) {
+            d = {e.opened(), e.closed()};
+            std::snprintf(r.message, sizeof r.message, texte::parentheses_comptes, d.opened,
+                          texte::parentheses_mot, d.closed, texte::parentheses_mot);
+        }
+    }
+    r.code = f;
+    r.valeur = sentinel_erreur;
+    const char *fixe = nullptr;
     switch (f) {
-    case fault::none: return;
-    case fault::symbole_inconnu:
-        std::printf(texte::symbole_inconnu, e->bad_symbol());
-        break;
-    case fault::parentheses_comptes: {
-        // acc fills chfunc; both places print the same converted word.
+    case CALC_DIVISION_PAR_ZERO: fixe = texte::division_par_zero; break;
+    case CALC_TROP_LONGUE: fixe = texte::trop_longue; break;
+    case CALC_INCOMPLETE: fixe = texte::incomplete; break;
+    case CALC_OPERATEUR_MANQUANT: fixe = texte::operateur_manquant; break;
+    case CALC_PARENTHESE_AVANT: fixe = texte::parenthese_avant; break;
+    default: break;  // composed above
+    }
+    if (fixe != nullptr) std::snprintf(r.message, sizeof r.message, "%s", fixe);
+}
+
+// Prints an error as the suite's tools have always shown it, then pauses:
+// every message ends up on the line of the pause's dots except the
+// division's, which has its own line.  The symbol goes out as the byte it
+// is; the word "parenthèses" goes through acc (into chfunc) at each of its
+// two places; the other accented messages through putsacc.
+void report(const resultat_calc &r, const details &d) {
+    switch (r.code) {
+    case CALC_VALEUR:
+    case CALC_QUITTER:
+    case CALC_VIDE: return;
+    case CALC_SYMBOLE_INCONNU: std::fputs(r.message, stdout); break;
+    case CALC_PARENTHESES_COMPTES: {
         const char *ouvertes = acc(texte::parentheses_mot, chfunc);
-        const char *fermees = acc(texte::parentheses_mot, chfunc);
-        std::printf(texte::parentheses_comptes, e->opened(), ouvertes, e->closed(), fermees);
+        const char *fermees = acc(texte::parentheses_mot, chfunc);  // the same buffer, the same word
+        std::printf(texte::parentheses_comptes, d.opened, ouvertes, d.closed, fermees);
         break;
     }
-    case fault::division_par_zero: std::puts(texte::division_par_zero); break;
-    case fault::trop_longue: putsacc(texte::trop_longue); break;
-    case fault::incomplete: putsacc(texte::incomplete); break;
-    case fault::operateur_manquant: putsacc(texte::operateur_manquant); break;
-    case fault::parenthese_avant: putsacc(texte::parenthese_avant); break;
+    case CALC_DIVISION_PAR_ZERO: std::puts(r.message); break;
+    case CALC_TROP_LONGUE:
+    case CALC_INCOMPLETE:
+    case CALC_OPERATEUR_MANQUANT:
+    case CALC_PARENTHESE_AVANT: putsacc(r.message); break;
     }
     Pause();
 }
 
 }  // namespace
 
+extern "C" struct resultat_calc *evalue_calc(const char *expression, struct resultat_calc *resultat) {
+    if (resultat == nullptr) return nullptr;
+    details d;
+    evaluate(bounded(expression), *resultat, d);
+    return resultat;
+}
+
 extern "C" float interpret_calc(const char *expression, int quitter) {
     // No text at all is taken like an empty one: the expression is typed.
-    std::string_view text = expression != nullptr ? std::string_view{expression} : std::string_view{};
-    if (text.empty()) {
-        // The entry writes at most an entry line into chfunc; the bound is
-        // there for a line that would come back without its terminator.
-        const char *ligne = nomajloc_interpret_calc(chfunc, quitter);
-        text = std::string_view{ligne, strnlen(ligne, TOOLKIT_CHFUNC_SIZE - 1)};
-    }
-    if (!text.empty() && text.front() == 'q') return sentinel_quitter;  // lowercase only: 'Q' is a symbol
-    if (text.empty()) return sentinel_vide;
-    if (text.size() > static_cast<std::size_t>(max_chars)) {
-        report(fault::trop_longue, nullptr);
-        return sentinel_erreur;
-    }
-
-    evaluation e{text};
-    float result = 0.0f;
-    if (const fault f = e.run(result); f != fault::none) {
-        report(f, &e);
-        return sentinel_erreur;
-    }
-    return result;
+    const char *texte = expression;
+    if (texte == nullptr || texte[0] == '\0') texte = nomajloc_interpret_calc(chfunc, quitter);
+    resultat_calc r;
+    details d;
+    evaluate(bounded(texte), r, d);
+    report(r, d);
+    return r.valeur;
 }
