@@ -1,4 +1,3 @@
 # The expression evaluator on arbitrary bytes, held to the frozen copy of its
 # first version that the tests use too.
-toolkit_add_fuzzer(calc_fuzz calc_fuzz.cpp)
-target_include_directories(calc_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+toolkit_add_fuzzer(calc_fuzz calc_fuzz.cpp INCLUDES ${PROJECT_SOURCE_DIR}/tests)
