@@ -22,7 +22,8 @@
 //   entry_driver getch       prints every byte as "k<value>" until -1
 //   entry_driver getch_lines after each raw byte, reads one ordinary line
 //                            with fgets, between two raw reads
-//   entry_driver job OP...   runs the OPs in a child that is the terminal's
+//   entry_driver job[:FILE] OP...
+//                            runs the OPs in a child that is the terminal's
 //                            foreground job, the way a shell with job
 //                            control runs a command: in a process group of
 //                            its own whose parent is in the same session, so
@@ -30,7 +31,15 @@
 //                            it (a session leader's own group is orphaned,
 //                            and the system discards those stops).  Prints
 //                            "job PID" and a newline first; ends as the
-//                            child ends.
+//                            child ends.  With FILE, each stop of the child
+//                            appends "stopped SIGNAL" and a newline to it,
+//                            each continue "continued".
+//   entry_driver background_job[:FILE] OP...
+//                            the same, the job started in the background
+//                            (as with "&"): the terminal stays with the
+//                            parent.  SIGUSR1 sent to the parent brings the
+//                            job to the foreground and continues it, as a
+//                            shell's "fg".
 //
 // Each entry prints "<" before it starts and ">RESULT|" and a newline after
 // it, where RESULT is the line (for chiffre_lettre: the number, a colon and
@@ -192,18 +201,36 @@ int run_steps(int first, int argc, char **argv) {
     return 0;
 }
 
-int run_as_job(int argc, char **argv) {
+// The events of a job as its parent sees them, for a test to wait on.
+void note_event(const char *events, const char *text) {
+    if (events == nullptr) return;
+    if (std::FILE *f = std::fopen(events, "a")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
+int run_as_job(bool foreground, const char *events, int argc, char **argv) {
+    // The parent takes SIGCHLD (the job stopped, went on or ended) and
+    // SIGUSR1 (the test's "fg") one at a time with sigwaitinfo, so that no
+    // request can slip in between two waits.
+    sigset_t watched, previous;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGCHLD);
+    sigaddset(&watched, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &watched, &previous);
     int go[2];
     if (pipe(go) != 0) return 2;
     std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0) return 2;
     if (child == 0) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
         close(go[1]);
         setpgid(0, 0);
         char c;
-        // Wait until the terminal is ours: a read or a change of settings
-        // from the background would stop the job.
+        // Wait until the job is set up: a foreground job must not touch the
+        // terminal before it is its own.
         while (read(go[0], &c, 1) < 0 && errno == EINTR) {
         }
         close(go[0]);
@@ -213,18 +240,37 @@ int run_as_job(int argc, char **argv) {
     setpgid(child, child);
     std::printf("job %d\n", static_cast<int>(child));
     std::fflush(stdout);
-    tcsetpgrp(0, child);
+    if (foreground) tcsetpgrp(0, child);
     (void)!write(go[1], "g", 1);
     close(go[1]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const int sig = sigwaitinfo(&watched, nullptr);
+        if (sig == SIGUSR1) {
+            tcsetpgrp(0, child);
+            kill(child, SIGCONT);
+            continue;
+        }
+        if (sig != SIGCHLD) continue;
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(child, &status, WNOHANG | WUNTRACED | WCONTINUED)) == child) {
+            if (WIFSTOPPED(status)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "stopped %d\n", WSTOPSIG(status));
+                note_event(events, text);
+            } else if (WIFCONTINUED(status)) {
+                note_event(events, "continued\n");
+            } else if (WIFEXITED(status)) {
+                return WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                sigprocmask(SIG_SETMASK, &previous, nullptr);
+                std::signal(WTERMSIG(status), SIG_DFL);
+                raise(WTERMSIG(status));
+                return 2;
+            }
+        }
+        if (r < 0 && errno != EINTR) return 2;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) {
-        std::signal(WTERMSIG(status), SIG_DFL);
-        raise(WTERMSIG(status));
-    }
-    return 2;
 }
 
 }  // namespace
@@ -234,6 +280,11 @@ int main(int argc, char **argv) {
     const std::string_view first{argv[1]};
     if (first == "getch") return run_getch(false);
     if (first == "getch_lines") return run_getch(true);
-    if (first == "job") return run_as_job(argc, argv);
+    for (const bool foreground : {true, false}) {
+        const std::string_view name = foreground ? "job" : "background_job";
+        if (first == name || (first.starts_with(name) && first[name.size()] == ':'))
+            return run_as_job(foreground, first.size() > name.size() ? argv[1] + name.size() + 1 : nullptr, argc,
+                              argv);
+    }
     return run_steps(1, argc, argv);
 }

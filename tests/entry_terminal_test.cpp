@@ -8,6 +8,7 @@
 // program starts, and compares against those: a program quick to go raw can
 // never be taken for the terminal's original state.
 #include "entry_session.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -295,6 +296,51 @@ TEST(entry_terminal_test, a_stop_gives_the_terminal_back_and_a_continue_takes_it
         EXPECT_EQ(seen[0].result, "15");
         EXPECT_SETTINGS(p, before);
     }
+}
+
+// A program started in the background (as with "&") leaves the terminal to
+// the job in front: its switch to raw stops it before anything changes, a
+// continue while it is still in the background changes nothing either (it
+// stops again), and once brought to the foreground and continued it takes
+// the terminal raw and the entry goes on.
+TEST(entry_terminal_test, a_job_in_the_background_leaves_the_terminal_alone) {
+    const testsupport::temp_dir dir{"entry-job"};
+    const std::string events = dir / "events";
+    pty_process p(driver({"background_job:" + events, "nomajloc:1"}), on_ordinary_terminal());
+    const termios before = p.initial_settings();
+    const pid_t job = job_pid(p);
+    ASSERT_GT(job, 0) << visible(p.output());
+    auto stops = [&] {
+        std::ifstream f(events);
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::size_t n = 0;
+        for (auto pos = text.find("stopped"); pos != std::string::npos; pos = text.find("stopped", pos + 1)) ++n;
+        return n;
+    };
+    auto wait_stops = [&](std::size_t n) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (stops() < n) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    };
+    ASSERT_TRUE(wait_stops(1)) << "the background job never stopped";
+    EXPECT_SETTINGS(p, before);
+    ::kill(job, SIGCONT);  // as "bg" would
+    ASSERT_TRUE(wait_stops(2)) << "the job went on in the background";
+    EXPECT_SETTINGS(p, before);
+
+    p.kill(SIGUSR1);  // the driver's "fg"
+    ASSERT_TRUE(p.wait_raw());
+    EXPECT_SETTINGS(p, raw_from(before));
+    p.write("5\r");
+    const exit_info e = p.finish(5s);
+    EXPECT_TRUE(e.ok()) << describe(e) << "\n" << visible(p.output());
+    const auto seen = parse_entries(p.output());
+    ASSERT_EQ(seen.size(), 1u) << visible(p.output());
+    EXPECT_EQ(seen[0].result, "5");
+    EXPECT_SETTINGS(p, before);
 }
 
 // A program whose own handler ends it with exit() in the middle of a read
