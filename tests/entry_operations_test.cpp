@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +29,10 @@ struct operation_case {
     std::vector<std::string> results;  // per entry that returned, as the driver escapes them
     std::vector<std::string> echoes;   // per entry; empty: the results
     bool quits = false;                // the program ends on the quit key, status 0
+
+    operation_case(const char *n, std::vector<std::string> o, std::string k, std::vector<std::string> r,
+                   std::vector<std::string> e = {}, bool q = false)
+        : name(n), ops(std::move(o)), keys(std::move(k)), results(std::move(r)), echoes(std::move(e)), quits(q) {}
 };
 
 TEST(entry_operations_test, modes_quit_rule_and_sentinels) {

@@ -1,13 +1,12 @@
-// Entry tests: run entry_driver under a real pseudo-terminal, type a burst of
-// keys, and take apart what came back on the screen.
+// Entry tests: what the entry driver reports, the screen that an echo
+// leaves, and the editing keys in the forms that terminals send.
 #pragma once
 
 #include "process.hpp"
 
-#include <gtest/gtest.h>
-
 #include <termios.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -22,13 +21,6 @@ using namespace testsupport;
 struct entry_seen {
     std::string echo;
     std::string result;
-};
-
-struct session {
-    std::vector<entry_seen> entries;
-    exit_info exit;
-    std::string output;
-    bool settings_kept = false;  // the terminal's settings at the end are those found at the start
 };
 
 // The terminal's settings that a program can change, compared field by field.
@@ -67,28 +59,6 @@ inline std::vector<entry_seen> parse_entries(std::string_view out, std::string_v
         pos = result_end + close.size();
     }
     return seen;
-}
-
-// Starts the driver with `ops`, waits until its key reader waits, types
-// `keys` in one burst and lets it run to its end.  The terminal must end
-// with the settings it had before the driver started.
-inline session run_session(const std::vector<std::string> &ops, std::string_view keys,
-                           millis timeout = 5s) {
-    std::vector<std::string> argv{bin_path("entry_driver")};
-    argv.insert(argv.end(), ops.begin(), ops.end());
-    pty_process p(argv);
-    session s;
-    EXPECT_TRUE(p.wait_raw(timeout)) << "the key reader never waited";
-    p.write(keys);
-    s.exit = p.finish(timeout);
-    s.output = p.output();
-    s.entries = parse_entries(s.output);
-    const termios after = p.settings();
-    s.settings_kept = same_settings(p.initial_settings(), after);
-    if (!s.settings_kept)
-        ADD_FAILURE() << "terminal settings changed: before " << describe_settings(p.initial_settings())
-                      << ", after " << describe_settings(after);
-    return s;
 }
 
 // What a line of the screen shows after `echo`: the characters written, BS
@@ -135,10 +105,6 @@ inline std::string hex_escaped(std::string_view s, std::string_view also = {}) {
 
 // The bytes as \xHH where they are not printable, for failure messages.
 inline std::string visible(std::string_view s) { return hex_escaped(s); }
-
-// The driver writes a result's bytes outside printable ASCII, and its own
-// escape and field separator, as \xHH.
-inline std::string escaped(std::string_view s) { return hex_escaped(s, "\\|"); }
 
 // The editing keys in the forms that terminals send them, and a small scene
 // per key that shows whether it acted: keys typed before and after it, the
