@@ -50,7 +50,7 @@ private:
 // The screen row that the echo leaves, as a terminal shows it.
 class screen_model final : public echo_sink {
 public:
-    void write(std::string_view bytes) override {
+    void show(std::string_view bytes) override {
         for (const char ch : bytes) {
             const auto c = static_cast<unsigned char>(ch);
             if (c == '\b') {

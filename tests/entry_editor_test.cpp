@@ -43,7 +43,7 @@ private:
 
 class echo_buffer final : public toolkit::detail::echo_sink {
 public:
-    void write(std::string_view bytes) override { bytes_.append(bytes); }
+    void show(std::string_view bytes) override { bytes_.append(bytes); }
     const std::string &bytes() const { return bytes_; }
 
 private:

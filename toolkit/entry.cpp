@@ -107,13 +107,6 @@ void give_back_settings() noexcept {
     }
 }
 
-void take_raw_again() noexcept {
-    if (raw_held != 0 && owns_terminal()) {
-        raw_applied = 1;
-        tcsetattr(0, TCSANOW, &configuration_brute);
-    }
-}
-
 // A program's own handler may end the process with exit() while a read
 // waits; the exit handlers then still give the settings back.
 extern "C" void restore_at_exit() { give_back_settings(); }
@@ -163,6 +156,14 @@ constexpr int ending_signals[] = {
     SIGEMT,
 #endif
 };
+
+// After a stop: a read that waits wants the raw settings again.
+void take_raw_again() noexcept {
+    if (raw_held != 0 && owns_terminal()) {
+        raw_applied = 1;
+        tcsetattr(0, TCSANOW, &configuration_brute);
+    }
+}
 
 // The job control signals whose default action stops the process.
 constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
@@ -314,7 +315,7 @@ private:
 // Standard output; getch flushes it before every wait.
 class screen final : public toolkit::detail::echo_sink {
 public:
-    void write(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+    void show(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 };
 
 #ifdef ENODATA

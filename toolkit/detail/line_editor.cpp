@@ -224,14 +224,14 @@ private:
         put_text({line_.data(), length_});
     }
 
-    void put(char c) { echo_.write({&c, 1}); }
+    void put(char c) { echo_.show({&c, 1}); }
 
     void put_n(char c, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) put(c);
     }
 
     void put_text(std::string_view s) {
-        if (!s.empty()) echo_.write(s);
+        if (!s.empty()) echo_.show(s);
     }
 
     int mode_;

@@ -63,7 +63,7 @@ protected:
 // Where the editor's echo goes.
 class echo_sink {
 public:
-    virtual void write(std::string_view bytes) = 0;
+    virtual void show(std::string_view bytes) = 0;
 
 protected:
     ~echo_sink() = default;
