@@ -113,8 +113,8 @@ extern "C" void restore_at_exit() { give_back_settings(); }
 
 #if defined(_WIN32)
 
-// The console knows only a few signals; Ctrl-C and Ctrl-Break reach a raw
-// console as keys or events, not as the signals below.
+// The few signals of the Windows runtime that end a console program.  No
+// job control there: nothing stops a program or continues it.
 extern "C" void restore_and_die(int sig) {
     give_back_settings();
     std::signal(sig, SIG_DFL);

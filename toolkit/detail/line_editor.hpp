@@ -21,15 +21,17 @@
 //   ESC [ 1 ~    ESC [ 4 ~    Home, End as tmux, screen and the Linux console
 //                             send them
 //   ESC [ 7 ~    ESC [ 8 ~    Home, End as rxvt sends them
-//   ESC [ 3 ~                 Delete
-//   ESC O A B C D H F         the same keys from a terminal in application
-//                             cursor mode
+//   ESC [ 3 ~                 Delete: it acts on the "3", and the "~" then
+//                             arrives as a key that no mode accepts
+//   ESC O A B C D H F         the arrows, Home and End from a terminal in
+//                             application cursor mode
 //   ESC X (X not "[" or "O")  X decides as the byte after "[" would: ESC A
 //                             recalls, ESC CR swallows the CR
-// A sequence is consumed whole: no "~" or letter of it reaches the line.  A
-// byte that turns out not to belong to the sequence ("ESC [ 1" or "ESC O"
-// followed by anything else, "ESC [ 3" not followed by "~") is handled as
-// the first byte of the next key, a CR included.
+// Any other byte after "ESC [" ends the sequence and does nothing.  No
+// letter or "~" of a decoded sequence reaches the line.  A byte read to see
+// whether a sequence goes on and found not to ("ESC [ 1", "4", "7", "8" or
+// "ESC O" followed by anything else) is handled as the first byte of the
+// next key, a CR included.
 //
 // Bytes the editor sends: the line's own characters (which is also how the
 // cursor moves right), BS (8) to move left, a blank to clear a cell, a
