@@ -1,37 +1,29 @@
-// The line editor and the entry operations fed with arbitrary byte streams:
-// every entry must end, and nothing may be written past a 255-byte line, a
-// caller's buffer or a history slot.
+// The line editor fed with arbitrary key streams, called directly over a
+// history record of its own.  Every entry must end, keep its line
+// terminated inside 255 bytes and its history indexes inside the ten slots,
+// and its echo must be what a terminal can show: characters, blanks and BS
+// only, never moving left of where the entry started, and leaving exactly
+// the line on screen.
 //
-// Each input goes into a fresh pipe put on descriptor 0, so getch reads it
-// through the standard input stream as it would read a terminal (a pipe has
-// no settings, so nothing is switched).  The first byte picks the operation;
-// the rest is typed.  Two CRs are appended: the longest key that can swallow
-// a CR (0xC3, ESC "[" "5", then the dropped byte) takes one, so the second
-// always ends the entry.  Entries run until the stream is used up; none of
-// them meets the end of input with an empty line, which would end the
-// process on purpose.  Quitting is never allowed, so q does not end it.
-#include "toolkit.h"
+// The first byte picks the mode (any int from -8 to 23, the ones outside
+// 1..7 included) and whether the history starts full of long lines; the
+// rest is typed.  Entries follow one another on the same history until the
+// keys are used up.
+#include "detail/entry_history.hpp"
+#include "detail/line_editor.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
-using text_op = char *(*)(char *, int);
-constexpr text_op text_ops[] = {nomajloc_des,         nomajloc_attaque,
-                                nomajloc_calc,        nomajloc_interpret_calc,
-                                nomajloc_gestion_combattant, nomajloc_choix_arme};
-
-// A pipe holds this much without a reader.
-constexpr std::size_t max_input = 32 * 1024;
+using namespace toolkit::detail;
 
 void require(bool ok, const char *what) {
     if (!ok) {
@@ -40,68 +32,88 @@ void require(bool ok, const char *what) {
     }
 }
 
-void check_line(const char *line) { require(strnlen(line, TOOLKIT_LIGNE_SIZE) < TOOLKIT_LIGNE_SIZE, "line not terminated within 255 bytes"); }
-
-void check_history() {
-    require(historique.indice_ajout >= 0 && historique.indice_ajout < TOOLKIT_HISTORIQUE_LIGNES, "indice_ajout");
-    require(historique.indice_parcours >= 0 && historique.indice_parcours < TOOLKIT_HISTORIQUE_LIGNES,
-            "indice_parcours");
-    for (const auto &slot : historique.lignes) check_line(slot);
-}
-
-bool feed_stdin(const std::string &bytes) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+class fuzz_keys final : public key_source {
+public:
+    explicit fuzz_keys(std::string_view keys) : rest_(keys) {}
+    int next_byte() override {
+        if (rest_.empty()) return -1;
+        const auto c = static_cast<unsigned char>(rest_.front());
+        rest_.remove_prefix(1);
+        return c;
     }
-    close(fds[1]);
-    const bool ok = done == bytes.size() && dup2(fds[0], 0) == 0;
-    close(fds[0]);
-    std::clearerr(stdin);
-    return ok;
+    bool empty() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+};
+
+// The screen row that the echo leaves, as a terminal shows it.
+class screen_model final : public echo_sink {
+public:
+    void show(std::string_view bytes) override {
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '\b') {
+                require(cursor_ > 0, "BS left of the entry's start");
+                --cursor_;
+                continue;
+            }
+            require(c >= 0x20 && c != 0x7F, "control byte in the echo");
+            require(cursor_ < cells_.size(), "echo beyond the longest line");
+            cells_[cursor_++] = ch;
+            if (cursor_ > used_) used_ = cursor_;
+        }
+    }
+    // The row without its trailing blanks.
+    std::string_view shown() const {
+        std::size_t n = used_;
+        while (n > 0 && cells_[n - 1] == ' ') --n;
+        return {cells_.data(), n};
+    }
+
+private:
+    std::array<char, line_size> cells_{};
+    std::size_t cursor_ = 0;
+    std::size_t used_ = 0;
+};
+
+void check_history(const historique_saisie &h) {
+    require(h.indice_ajout >= 0 && h.indice_ajout < TOOLKIT_HISTORIQUE_LIGNES, "indice_ajout");
+    require(h.indice_parcours >= 0 && h.indice_parcours < TOOLKIT_HISTORIQUE_LIGNES, "indice_parcours");
+    for (const auto &slot : h.lignes) require(strnlen(slot, line_size) < line_size, "slot not terminated");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // The editor's echo goes nowhere; libFuzzer reports on standard error.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, 1);
-        close(null);
-    }
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    if (size == 0 || size > max_input) return 0;
+    if (size == 0) return 0;
     const unsigned selector = data[0];
-    std::string keys(reinterpret_cast<const char *>(data + 1), size - 1);
-    keys += "\r\r";
-    if (!feed_stdin(keys)) return 0;
+    const int mode = static_cast<int>(selector % 32) - 8;
+    fuzz_keys keys{{reinterpret_cast<const char *>(data + 1), size - 1}};
 
-    // Exactly a line's size, so that a write past it is caught.
-    const auto saisie = std::make_unique<char[]>(TOOLKIT_LIGNE_SIZE);
-    for (;;) {
-        const int c = std::getc(stdin);
-        if (c == EOF) break;
-        std::ungetc(c, stdin);
-        const unsigned op = selector % 8;
-        if (op == 0) {
-            // Any mode number, the ones outside 1..7 included.
-            check_line(nomajloc(saisie.get(), static_cast<int>(selector / 8) - 8));
-        } else if (op == 1) {
-            (void)chiffre_lettre(0);
-            check_line(chfunc);
-        } else {
-            check_line(text_ops[op - 2](saisie.get(), 0));
-        }
-        check_history();
+    historique_saisie history;
+    std::memset(&history, 0, sizeof history);
+    if ((selector & 0x20) != 0) {
+        // Full slots of 254 characters: a recall brings back the longest line.
+        const std::string longest(line_max, '7');
+        for (int i = 0; i < TOOLKIT_HISTORIQUE_LIGNES; ++i) history_record(history, longest.c_str());
     }
-    std::clearerr(stdin);
+
+    for (;;) {
+        // Guards on both sides of the line catch a write outside its 255 bytes.
+        std::array<char, line_size + 2> guarded;
+        guarded.fill('\x55');
+        std::span<char, line_size> line{guarded.data() + 1, line_size};
+        screen_model screen;
+        const entry_outcome r = edit_line(mode, keys, screen, history, line);
+        require(guarded.front() == '\x55' && guarded.back() == '\x55', "write outside the line");
+        require(strnlen(line.data(), line_size) == r.length && r.length <= line_max, "line length");
+        require(screen.shown() == std::string_view(line.data(), r.length).substr(
+                                      0, std::string_view(line.data(), r.length).find_last_not_of(' ') + 1),
+                "the screen does not show the line");
+        check_history(history);
+        if (r.how == entry_end::end_of_input) break;
+    }
+    require(keys.empty(), "keys left unread");
     return 0;
 }

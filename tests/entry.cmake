@@ -1,6 +1,10 @@
-# Keyboard entry: the history in-process; the key reader, the line editor and
-# the entry operations through a real pseudo-terminal, driven by entry_driver.
+# Keyboard entry: the history and the line editor in process; the entry
+# operations through pipes; the key reader, the terminal's settings, signals
+# and the keys of real terminals through a real pseudo-terminal and tmux,
+# driven by entry_driver.
 toolkit_add_test_program(entry_driver entry_driver.cpp)
 toolkit_add_test(entry_history_test SOURCES entry_history_test.cpp TIMEOUT 30)
-toolkit_add_test(entry_editor_test SOURCES entry_editor_test.cpp DEPENDS entry_driver TIMEOUT 120)
+toolkit_add_test(entry_editor_test SOURCES entry_editor_test.cpp TIMEOUT 30)
+toolkit_add_test(entry_operations_test SOURCES entry_operations_test.cpp DEPENDS entry_driver TIMEOUT 60)
 toolkit_add_test(entry_terminal_test SOURCES entry_terminal_test.cpp DEPENDS entry_driver TIMEOUT 60)
+toolkit_add_test(entry_tmux_test SOURCES entry_tmux_test.cpp DEPENDS entry_driver TIMEOUT 60)

@@ -14,9 +14,32 @@
 //                            window size might; "u" is printed per signal
 //       exit_on_term         no entry: SIGTERM's handler calls exit(3), as
 //                            a tool that tidies up before it ends might
+//       history:TEXT         no entry: records TEXT in the history
+//       line                 no entry: reads one ordinary line with fgets
+//                            and prints it as "l" LINE "|" and a newline
+//       application_keys     no entry: asks the terminal for its application
+//                            cursor mode (arrows as ESC O A ...)
 //   entry_driver getch       prints every byte as "k<value>" until -1
 //   entry_driver getch_lines after each raw byte, reads one ordinary line
 //                            with fgets, between two raw reads
+//   entry_driver job[:FILE] OP...
+//                            runs the OPs in a child that is the terminal's
+//                            foreground job, the way a shell with job
+//                            control runs a command: in a process group of
+//                            its own whose parent is in the same session, so
+//                            that SIGTSTP, SIGTTIN and SIGTTOU really stop
+//                            it (a session leader's own group is orphaned,
+//                            and the system discards those stops).  Prints
+//                            "job PID" and a newline first; ends as the
+//                            child ends.  With FILE, each stop of the child
+//                            appends "stopped SIGNAL" and a newline to it,
+//                            each continue "continued".
+//   entry_driver background_job[:FILE] OP...
+//                            the same, the job started in the background
+//                            (as with "&"): the terminal stays with the
+//                            parent.  SIGUSR1 sent to the parent brings the
+//                            job to the foreground and continues it, as a
+//                            shell's "fg".
 //
 // Each entry prints "<" before it starts and ">RESULT|" and a newline after
 // it, where RESULT is the line (for chiffre_lettre: the number, a colon and
@@ -25,12 +48,16 @@
 #include "toolkit.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -128,6 +155,124 @@ bool run_entry(std::string_view op) {
     return true;
 }
 
+bool run_step(std::string_view op) {
+    if (op == "stale_er") {
+        static char block[1];
+        ER = block;
+        return true;
+    }
+    if (op == "usr1") {
+        handle_usr1();
+        return true;
+    }
+    if (op == "exit_on_term") {
+        std::signal(SIGTERM, exit_3);
+        return true;
+    }
+    if (op.starts_with("history:")) {
+        const std::string text{op.substr(8)};
+        ajout_historique(text.c_str());
+        return true;
+    }
+    if (op == "line") {
+        char line[256];
+        if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
+        line[std::strcspn(line, "\n")] = '\0';
+        std::printf("l%s|\n", line);
+        std::fflush(stdout);
+        return true;
+    }
+    if (op == "application_keys") {
+        std::fputs("\x1b[?1h\x1b=", stdout);
+        std::fflush(stdout);
+        return true;
+    }
+    return run_entry(op);
+}
+
+int run_steps(int first, int argc, char **argv) {
+    for (int i = first; i < argc; ++i) {
+        if (!run_step(argv[i])) {
+            std::fprintf(stderr, "entry_driver: unknown operation %s\n", argv[i]);
+            return 2;
+        }
+    }
+    std::puts("done");
+    return 0;
+}
+
+// The events of a job as its parent sees them, for a test to wait on.
+void note_event(const char *events, const char *text) {
+    if (events == nullptr) return;
+    if (std::FILE *f = std::fopen(events, "a")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
+int run_as_job(bool foreground, const char *events, int argc, char **argv) {
+    // The parent takes SIGCHLD (the job stopped, went on or ended) and
+    // SIGUSR1 (the test's "fg") one at a time with sigwaitinfo, so that no
+    // request can slip in between two waits.
+    sigset_t watched, previous;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGCHLD);
+    sigaddset(&watched, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &watched, &previous);
+    int go[2];
+    if (pipe(go) != 0) return 2;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        close(go[1]);
+        setpgid(0, 0);
+        char c;
+        // Wait until the job is set up: a foreground job must not touch the
+        // terminal before it is its own.
+        while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        close(go[0]);
+        return run_steps(2, argc, argv);
+    }
+    close(go[0]);
+    setpgid(child, child);
+    std::printf("job %d\n", static_cast<int>(child));
+    std::fflush(stdout);
+    if (foreground) tcsetpgrp(0, child);
+    (void)!write(go[1], "g", 1);
+    close(go[1]);
+    for (;;) {
+        const int sig = sigwaitinfo(&watched, nullptr);
+        if (sig == SIGUSR1) {
+            tcsetpgrp(0, child);
+            kill(child, SIGCONT);
+            continue;
+        }
+        if (sig != SIGCHLD) continue;
+        int status = 0;
+        pid_t r;
+        while ((r = waitpid(child, &status, WNOHANG | WUNTRACED | WCONTINUED)) == child) {
+            if (WIFSTOPPED(status)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "stopped %d\n", WSTOPSIG(status));
+                note_event(events, text);
+            } else if (WIFCONTINUED(status)) {
+                note_event(events, "continued\n");
+            } else if (WIFEXITED(status)) {
+                return WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                sigprocmask(SIG_SETMASK, &previous, nullptr);
+                std::signal(WTERMSIG(status), SIG_DFL);
+                raise(WTERMSIG(status));
+                return 2;
+            }
+        }
+        if (r < 0 && errno != EINTR) return 2;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -135,25 +280,11 @@ int main(int argc, char **argv) {
     const std::string_view first{argv[1]};
     if (first == "getch") return run_getch(false);
     if (first == "getch_lines") return run_getch(true);
-    for (int i = 1; i < argc; ++i) {
-        if (std::string_view{argv[i]} == "stale_er") {
-            static char block[1];
-            ER = block;
-            continue;
-        }
-        if (std::string_view{argv[i]} == "usr1") {
-            handle_usr1();
-            continue;
-        }
-        if (std::string_view{argv[i]} == "exit_on_term") {
-            std::signal(SIGTERM, exit_3);
-            continue;
-        }
-        if (!run_entry(argv[i])) {
-            std::fprintf(stderr, "entry_driver: unknown operation %s\n", argv[i]);
-            return 2;
-        }
+    for (const bool foreground : {true, false}) {
+        const std::string_view name = foreground ? "job" : "background_job";
+        if (first == name || (first.starts_with(name) && first[name.size()] == ':'))
+            return run_as_job(foreground, first.size() > name.size() ? argv[1] + name.size() + 1 : nullptr, argc,
+                              argv);
     }
-    std::puts("done");
-    return 0;
+    return run_steps(1, argc, argv);
 }

@@ -1,41 +1,41 @@
-// Keyboard entry: raw keys, the entry history, the AZERTY line editor and
-// the entry modes.
+// Keyboard entry: raw keys, the entry history, the entry modes, and the
+// terminal around the line editor (toolkit/detail/line_editor.hpp, which
+// lists every byte it decodes and sends).
 //
-// Bytes the line editor decodes.  Every byte comes through getch, one call
-// per byte, because a terminal (or a pty) may split a key's sequence across
-// reads; the escape sequences are decoded in decode_escape() alone.
-//   CR (13)                   ends the entry, only as the first byte of a key
-//   DEL (127)                 Backspace
-//   0xC3 X                    X handled as the key (é è ç à É È Ç À in UTF-8)
-//   0xC2 X                    X handled as the key; 0xC2 0xA7 (§) becomes 0xA6,
-//                             so that it is not taken for ç (0xC3 0xA7)
-//   ESC [ A      ESC [ B      Up, Down: recall from the history, steps -1, +1
-//   ESC [ 5 ~    ESC [ 6 ~    Page Up, Page Down: steps -9, +9 (the ~ is read
-//                             and dropped)
-//   ESC [ H      ESC [ F      Home, End
-//   ESC [ D      ESC [ C      Left, Right
-//   ESC [ 3 ~                 Delete; its ~ comes next as a key and is ignored
-//   ESC X (X not "[")         X decides as the letter after "[" would: ESC A
-//                             recalls, ESC O A (application cursor keys) does
-//                             nothing and its A arrives as a key, ESC CR
-//                             swallows the CR
-//   end of input (-1)         ends the entry with the text typed so far; with
-//                             nothing typed, reports the failed keyboard read
-//                             and ends the program with status 1
-// Bytes the line editor sends: the line's own characters (which is also how
-// the cursor moves right), BS (8) to move left, a blank to clear a cell, a
-// recalled line in one write, and one newline at the end of the entry.  No
-// control sequence at all: the editor does not know at which column it
-// starts (the caller may have written a prompt), so every move is relative.
+// The terminal guard lives here and nowhere else: the settings saved at the
+// first read, the raw settings made from them, the guard that holds the
+// terminal raw, and the signal path and exit handler that give the settings
+// back however the process ends or stops.
 //
-// The terminal is raw only while getch waits for a byte.  Everything that
-// touches the terminal's settings is in the anonymous namespace below getch's
-// state: the settings saved at the first read, the guard that makes one read
-// raw and always gives the settings back, and the signal path and the exit
-// handler that give them back when the process ends in the middle of a read.
+// How long the terminal is raw:
+// - getch called on its own: for the one read, and the settings found at the
+//   first read are back as soon as it returns, so the rest of the program
+//   (prompts, pauses, ordinary line reads) meets the terminal as it was.
+// - an entry: from its first read to its Enter.  A key typed between two
+//   reads of the editor (a fast typist, a paste split into packets, a loaded
+//   machine) then meets the same raw settings as one typed while a read
+//   waits; with the settings switched per read it would be echoed by the
+//   terminal itself and its Enter turned into a line feed, which the editor
+//   ignores.  The settings come back before the closing newline is written.
+// - between two entries the terminal has its ordinary settings, by design:
+//   the program may prompt or pause there.  Keys typed ahead while the
+//   entry was still raw (after its Enter, before the restore) keep their raw
+//   bytes and wait for the next read; a key typed once the settings are back
+//   and before the next entry starts is handled by the terminal as any key
+//   typed while a program is busy: echoed by it, and an Enter becomes a line
+//   feed.
+//
+// Signals: every signal whose default action ends the process gives the
+// settings back and then ends it with that same signal; SIGTSTP, SIGTTIN and
+// SIGTTOU give them back and then stop it; SIGCONT puts the raw settings
+// back when a read is waiting.  A signal that the program handles or ignores
+// itself keeps its disposition (nohup, a background job, the program's own
+// plan).
 
 #include "toolkit.h"
-#include "detail/entry_keys.hpp"
+#include "detail/entry_history.hpp"
+#include "detail/entry_line.hpp"
+#include "detail/line_editor.hpp"
 #include "detail/platform.hpp"
 
 #include <algorithm>
@@ -48,18 +48,18 @@
 #include <cstring>
 #include <string_view>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 // Written by ajout_historique (each finished non-empty line) and
 // parcours_historique (the browse position); read by the line editor.
 struct historique_saisie historique;
 
 namespace {
 
-using toolkit::detail::key_entry;
-using toolkit::detail::lookup_key;
-
-constexpr std::size_t line_size = TOOLKIT_LIGNE_SIZE;  // 254 characters + NUL
-constexpr std::size_t line_max = line_size - 1;
-constexpr int history_slots = TOOLKIT_HISTORIQUE_LIGNES;
+using toolkit::detail::copy_line;
+using toolkit::detail::line_size;
 
 // ---------------------------------------------------------------------------
 // Terminal guard.
@@ -76,44 +76,56 @@ struct termios configuration_brute {};
 // the all-zero record must never be applied to it.
 bool settings_known = false;
 
-// Non-zero while the raw settings may be in force: from just before they are
-// applied until just after the saved ones are back.  The signal path reads
-// it, hence the type.
-volatile std::sig_atomic_t terminal_raw = 0;
+// Read by the signal path, hence the type.
+// raw_held: an entry or a lone read holds the terminal raw; it is to be raw
+// whenever the process runs in the terminal's foreground.
+// raw_applied: the raw settings may be in force now.  Set before they are
+// applied and cleared after the saved ones are back, so a signal in between
+// restores needlessly, never too little.
+volatile std::sig_atomic_t raw_held = 0;
+volatile std::sig_atomic_t raw_applied = 0;
 
-// Puts the saved settings back if the raw ones may be in force.  Idempotent,
-// and async-signal-safe (tcsetattr is), so the signal path can call it too.
-void restore_terminal() noexcept {
-    if (terminal_raw != 0) {
+// Whether this process may change the terminal's settings now.  A process
+// outside the terminal's foreground (a job put in the background) must not:
+// the settings are those of the job in front, and from a signal handler,
+// with the signals blocked, the change would even go through.  A terminal
+// that is not the controlling one has no foreground to respect.
+bool owns_terminal() noexcept {
+#if defined(_WIN32)
+    return true;
+#else
+    const pid_t front = tcgetpgrp(0);
+    return front < 0 || front == getpgrp();
+#endif
+}
+
+// For the signal path and the exit handler: async-signal-safe, idempotent.
+void give_back_settings() noexcept {
+    if (raw_applied != 0 && owns_terminal()) {
         tcsetattr(0, TCSANOW, &configuration_initiale);
-        terminal_raw = 0;
+        raw_applied = 0;
     }
 }
 
-// A signal that kills the process while a read waits would leave the user's
-// terminal raw: no echo, no line editing, Ctrl-C dead.  Give the settings
-// back, then die of the same signal with its default action, so the exit
-// status still says which signal it was.  The signal is blocked while its
-// handler runs, so the raise takes effect as the handler returns.
+// A program's own handler may end the process with exit() while a read
+// waits; the exit handlers then still give the settings back.
+extern "C" void restore_at_exit() { give_back_settings(); }
+
+#if defined(_WIN32)
+
+// The few signals of the Windows runtime that end a console program.  No
+// job control there: nothing stops a program or continues it.
 extern "C" void restore_and_die(int sig) {
-    restore_terminal();
+    give_back_settings();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
-// The signals that end a process waiting at a terminal from outside (Ctrl-C
-// and Ctrl-\ arrive as bytes while raw).  A signal that the program already
-// handles or ignores keeps its disposition: nohup, a background job, or the
-// program's own plan.
 void install_signal_path() {
     static constexpr int signals[] = {
-        SIGTERM,
-        SIGINT,
-#ifdef SIGHUP
-        SIGHUP,
-#endif
-#ifdef SIGQUIT
-        SIGQUIT,
+        SIGTERM, SIGINT, SIGABRT,
+#ifdef SIGBREAK
+        SIGBREAK,
 #endif
     };
     for (const int sig : signals) {
@@ -122,15 +134,117 @@ void install_signal_path() {
     }
 }
 
-// A program's own handler for those signals may end the process with exit()
-// while a read waits; the exit handlers then still give the settings back.
-extern "C" void restore_at_exit() { restore_terminal(); }
+#else
+
+// Every signal whose default action ends the process (the real-time ones
+// are added at run time).  SIGKILL cannot be caught: after it the terminal
+// stays as it was left.
+constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+    SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// After a stop: a read that waits wants the raw settings again.
+void take_raw_again() noexcept {
+    if (raw_held != 0 && owns_terminal()) {
+        raw_applied = 1;
+        tcsetattr(0, TCSANOW, &configuration_brute);
+    }
+}
+
+// The job control signals whose default action stops the process.
+constexpr int stopping_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+void set_handler(int sig, void (*handler)(int)) noexcept {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    // Nothing else runs in the middle of a switch of the settings.
+    sigfillset(&sa.sa_mask);
+    // A read that waits when the process is stopped and continued goes on
+    // waiting.
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+// The default action of `sig`, now: it is unblocked while the handler
+// runs, so it takes effect inside raise.  For a stop, raise returns once the
+// process is continued; in an orphaned process group the system discards
+// the stop and raise returns at once.
+void default_action_now(int sig) noexcept {
+    set_handler(sig, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+}
+
+extern "C" void restore_and_die(int sig) {
+    give_back_settings();
+    raw_held = 0;
+    default_action_now(sig);
+}
+
+extern "C" void restore_and_stop(int sig) {
+    const int saved_errno = errno;
+    give_back_settings();
+    default_action_now(sig);
+    // Continued (or never stopped): the read, if one waits, wants raw again.
+    set_handler(sig, restore_and_stop);
+    take_raw_again();
+    errno = saved_errno;
+}
+
+// Also after a stop this process could not intercept (SIGSTOP), and after
+// a shell has put its own settings back while the job was stopped.
+extern "C" void raw_again_on_continue(int) {
+    const int saved_errno = errno;
+    take_raw_again();
+    errno = saved_errno;
+}
+
+// Takes `sig` over only when the program has left it to its default
+// action: a handler of its own, or an ignored signal, stays as it is.
+void take_over(int sig, void (*handler)(int)) noexcept {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) return;
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return;
+    set_handler(sig, handler);
+}
+
+void install_signal_path() {
+    for (const int sig : ending_signals) take_over(sig, restore_and_die);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) take_over(sig, restore_and_die);
+#endif
+    for (const int sig : stopping_signals) take_over(sig, restore_and_stop);
+    take_over(SIGCONT, raw_again_on_continue);
+}
+
+#endif
 
 // First read only: save the settings, make the raw ones, set up the signal
-// path and the exit handler.  Raw as cfmakeraw defines it (no echo, no canonical editing, no CR
-// to LF, no signals from keys, 8 bits), and a read that returns as soon as
-// one byte is there, with no time limit.
+// path and the exit handler.  Raw as cfmakeraw defines it (no echo, no
+// canonical editing, no CR to LF, no signals from keys, no output
+// processing, 8 bits), and a read that returns as soon as one byte is
+// there, with no time limit.
 void init_terminal() {
+    static unsigned char is_init = 0;
+    if (is_init != 0) return;
+    is_init = 1;
     settings_known = tcgetattr(0, &configuration_initiale) == 0;
     if (!settings_known) return;
     configuration_brute = configuration_initiale;
@@ -141,236 +255,67 @@ void init_terminal() {
     std::atexit(restore_at_exit);
 }
 
-// The terminal is raw for exactly the lifetime of one guard.
-class raw_read_guard {
+// Holds the terminal raw for its lifetime: one read of getch called on its
+// own, or a whole entry.  The reads inside an entry find it raw already and
+// leave it so.
+class raw_terminal {
 public:
-    raw_read_guard() noexcept {
-        if (!settings_known) return;
-        terminal_raw = 1;  // before the switch: a signal in between restores needlessly, never too little
+    raw_terminal() noexcept {
+        init_terminal();
+        if (!settings_known || raw_held != 0) return;
+        // What the program wrote so far goes out with the ordinary output
+        // settings: raw ones would not turn its newlines into CR LF.
+        std::fflush(stdout);
+        raw_applied = 1;
+        raw_held = 1;
         tcsetattr(0, TCSANOW, &configuration_brute);
+        owner_ = true;
     }
-    ~raw_read_guard() { restore_terminal(); }
-    raw_read_guard(const raw_read_guard &) = delete;
-    raw_read_guard &operator=(const raw_read_guard &) = delete;
+    ~raw_terminal() {
+        if (!owner_) return;
+        std::fflush(stdout);
+        raw_held = 0;  // first: a SIGCONT from here on leaves the settings alone
+        tcsetattr(0, TCSANOW, &configuration_initiale);
+        raw_applied = 0;
+    }
+    raw_terminal(const raw_terminal &) = delete;
+    raw_terminal &operator=(const raw_terminal &) = delete;
+
+private:
+    bool owner_ = false;
 };
 
 // ---------------------------------------------------------------------------
-// History helpers.
+// The editor's keyboard and screen.
 // ---------------------------------------------------------------------------
 
-// An index held in the public record may have been changed by a caller;
-// never let it reach outside the ten slots.
-int clamp_slot(long long i) { return static_cast<int>(std::clamp<long long>(i, 0, history_slots - 1)); }
-
-// Copies at most line_max characters of src into dst and terminates it.
-// dst holds line_size bytes.  Returns the length copied.
-std::size_t copy_line(char *dst, const char *src) {
-    const std::size_t n = src == nullptr ? 0 : strnlen(src, line_max);
-    if (n > 0) std::memcpy(dst, src, n);
-    dst[n] = '\0';
-    return n;
-}
-
-// ---------------------------------------------------------------------------
-// The line editor.
-// ---------------------------------------------------------------------------
-
-constexpr int key_cr = 13;
-constexpr int key_esc = 0x1B;
-constexpr int key_del = 0x7F;
-constexpr int prefix_c2 = 0xC2;
-constexpr int prefix_c3 = 0xC3;
-constexpr char backspace = '\b';
-
-// The editing keys that an escape sequence can stand for.
-enum class edit_key { none, up, down, page_up, page_down, home, end, left, right, del };
-
-enum class entry_end { enter, end_of_input };
-
-void put(char c) { std::putchar(static_cast<unsigned char>(c)); }
-
-void put_n(char c, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) put(c);
-}
-
-void put_text(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
-
-class line_editor {
+// getch, one call per byte, remembering why the input ended.
+class keyboard final : public toolkit::detail::key_source {
 public:
-    explicit line_editor(int mode) : mode_(mode) {}
-
-    // Reads keys until Enter or the end of input.
-    entry_end run() {
-        for (;;) {
-            const int c = read_byte();
-            if (c == EOF) return entry_end::end_of_input;
-            if (c == key_cr) return entry_end::enter;
-            if (!handle_key(c)) return entry_end::end_of_input;
-        }
-    }
-
-    const char *text() const { return line_.data(); }
-    std::size_t length() const { return length_; }
-    int read_errno() const { return read_errno_; }
-    bool read_failed() const { return read_failed_; }
-
-private:
-    int read_byte() {
+    int next_byte() override {
+        if (ended_) return EOF;
         errno = 0;
         const int c = getch();
         if (c == EOF) {
+            ended_ = true;
             read_errno_ = errno;
             read_failed_ = std::ferror(stdin) != 0;
         }
         return c;
     }
+    // The error of the read that failed; 0 at a plain end of input.
+    int read_error() const { return read_failed_ ? read_errno_ : 0; }
 
-    // One key from its first byte.  False when the input ended inside it.
-    bool handle_key(int c) {
-        if (c == prefix_c3 || c == prefix_c2) {
-            // The rule applies once: the byte it yields is a key, even when
-            // it is itself 0xC2 or 0xC3.
-            const int next = read_byte();
-            if (next == EOF) return false;
-            c = (c == prefix_c2 && next == 0xA7) ? 0xA6 : next;
-        }
-        if (c == key_esc) {
-            edit_key k = edit_key::none;
-            if (!decode_escape(k)) return false;
-            apply(k);
-            return true;
-        }
-        if (c == key_del) {
-            erase_before_cursor();
-            return true;
-        }
-        const key_entry k = lookup_key(static_cast<unsigned char>(c), mode_);
-        if (k.out != 0 && (!k.at_start || cursor_ == 0)) insert(k.out);
-        return true;
-    }
-
-    // The bytes after an ESC.  The byte after ESC decides, unless it is "[",
-    // in which case the next one does; "5" and "6" (Page Up/Down) are
-    // followed by a "~" that is read and dropped.  False at end of input.
-    bool decode_escape(edit_key &key) {
-        int c = read_byte();
-        if (c == EOF) return false;
-        if (c == '[') {
-            c = read_byte();
-            if (c == EOF) return false;
-            if ((c == '5' || c == '6') && read_byte() == EOF) return false;
-        }
-        switch (c) {
-        case 'A': key = edit_key::up; break;
-        case 'B': key = edit_key::down; break;
-        case '5': key = edit_key::page_up; break;
-        case '6': key = edit_key::page_down; break;
-        case 'H': key = edit_key::home; break;
-        case 'F': key = edit_key::end; break;
-        case 'D': key = edit_key::left; break;
-        case 'C': key = edit_key::right; break;
-        case '3': key = edit_key::del; break;
-        default: key = edit_key::none; break;
-        }
-        return true;
-    }
-
-    void apply(edit_key k) {
-        switch (k) {
-        case edit_key::up: recall(-1); break;
-        case edit_key::down: recall(+1); break;
-        case edit_key::page_up: recall(-9); break;
-        case edit_key::page_down: recall(+9); break;
-        case edit_key::home:
-            put_n(backspace, cursor_);
-            cursor_ = 0;
-            break;
-        case edit_key::left:
-            if (cursor_ > 0) {
-                --cursor_;
-                put(backspace);
-            }
-            break;
-        case edit_key::right:
-            if (cursor_ < length_) put(line_[cursor_++]);
-            break;
-        case edit_key::end:
-            while (cursor_ < length_) put(line_[cursor_++]);
-            break;
-        case edit_key::del: erase_at_cursor(); break;
-        case edit_key::none: break;
-        }
-    }
-
-    // An accepted character goes in at the cursor.  A full line takes
-    // nothing more: the key is dropped like any rejected key.
-    void insert(char c) {
-        if (length_ >= line_max) return;
-        if (cursor_ < length_) {
-            // Open a gap (terminator included), redraw from the cursor to
-            // the old end, and come back.
-            std::memmove(&line_[cursor_ + 1], &line_[cursor_], length_ - cursor_ + 1);
-            put_text({&line_[cursor_], length_ - cursor_ + 1});
-            put_n(backspace, length_ - cursor_ + 1);
-        }
-        put(c);
-        line_[cursor_] = c;
-        ++cursor_;
-        ++length_;
-        line_[length_] = '\0';
-    }
-
-    // Backspace.
-    void erase_before_cursor() {
-        if (cursor_ == 0) return;
-        put(backspace);
-        if (cursor_ == length_) {
-            put(' ');
-            put(backspace);
-            line_[length_ - 1] = '\0';
-        } else {
-            remove_at(cursor_ - 1);
-        }
-        --cursor_;
-        --length_;
-    }
-
-    // Delete.
-    void erase_at_cursor() {
-        if (cursor_ == length_) return;
-        remove_at(cursor_);
-        --length_;
-    }
-
-    // Removes the character at pos (the terminal's cursor stands on it),
-    // redraws the tail, clears the cell the line no longer covers and comes
-    // back.  The caller adjusts the length.
-    void remove_at(std::size_t pos) {
-        std::memmove(&line_[pos], &line_[pos + 1], length_ - pos);  // tail and terminator
-        const std::size_t tail = length_ - 1 - pos;
-        put_text({&line_[pos], tail});
-        put(' ');
-        put_n(backspace, tail + 1);
-    }
-
-    // Replaces the line by one from the history, wiping the old one from the
-    // screen first, also the part after the cursor.
-    void recall(int step) {
-        put_n(backspace, cursor_);
-        put_n(' ', length_);
-        put_n(backspace, length_);
-        line_.fill('\0');
-        length_ = copy_line(line_.data(), parcours_historique(step));
-        cursor_ = length_;
-        put_text({line_.data(), length_});
-    }
-
-    int mode_;
-    std::array<char, line_size> line_{};  // always terminated within its 255 bytes
-    std::size_t cursor_ = 0;              // insertion point, 0..length_
-    std::size_t length_ = 0;              // 0..line_max
-    int read_errno_ = 0;
+private:
+    bool ended_ = false;
     bool read_failed_ = false;
+    int read_errno_ = 0;
+};
+
+// Standard output; getch flushes it before every wait.
+class screen final : public toolkit::detail::echo_sink {
+public:
+    void show(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 };
 
 #ifdef ENODATA
@@ -381,9 +326,15 @@ constexpr int no_data_error = EIO;
 
 // Runs one entry in `mode`; returns the line in `saisie`.
 char *run_editor(char *saisie, int mode) {
-    line_editor ed{mode};
-    const entry_end how = ed.run();
-    if (how == entry_end::end_of_input && ed.length() == 0) {
+    std::array<char, line_size> line{};
+    keyboard keys;
+    screen echo;
+    toolkit::detail::entry_outcome outcome;
+    {
+        const raw_terminal raw;
+        outcome = toolkit::detail::edit_line(mode, keys, echo, historique, line);
+    }
+    if (outcome.how == toolkit::detail::entry_end::end_of_input && outcome.length == 0) {
         // Nothing typed and nothing more will come: waiting for a CR would
         // hang for ever.  Report the failed keyboard read and end with status
         // 1.  The system error text is that of the failed read; a plain end
@@ -391,14 +342,14 @@ char *run_editor(char *saisie, int mode) {
         // as a success, so it is told as "no data".  ER may still hold an
         // earlier allocation's result, which would make Erreur return: this
         // is no allocation.
-        errno = ed.read_failed() ? ed.read_errno() : no_data_error;
+        errno = keys.read_error() != 0 ? keys.read_error() : no_data_error;
         ER = nullptr;
         Erreur(2);
     }
-    // Enter, or the end of input after some text: the entry ends normally.
-    put('\n');
-    if (ed.length() > 0) ajout_historique(ed.text());
-    copy_line(saisie, ed.text());
+    // Enter, or the end of input after some text: the entry ends normally,
+    // with its newline written in the ordinary settings.
+    std::putchar('\n');
+    copy_line(saisie, line.data());
     return saisie;
 }
 
@@ -424,19 +375,12 @@ char *entry_with_quit(char *saisie, int mode, int quitter) {
 // ---------------------------------------------------------------------------
 
 extern "C" int getch(void) {
-    static unsigned char is_init = 0;
-    if (is_init == 0) {
-        is_init = 1;
-        init_terminal();
-    }
-    // Whatever is still buffered (an echo, a caller's prompt) must be on
-    // screen before the read waits, and must be written while the output
-    // settings are the terminal's own (raw ones do not turn \n into CR LF).
-    std::fflush(stdout);
     int c;
     int read_errno;
     {
-        const raw_read_guard raw;
+        const raw_terminal raw;  // this read alone, unless an entry holds the terminal raw
+        // The editor's echo must be on screen before the read waits.
+        std::fflush(stdout);
         for (;;) {
             errno = 0;
             c = std::getchar();
@@ -455,38 +399,11 @@ extern "C" int getch(void) {
 // Entry history.
 // ---------------------------------------------------------------------------
 
-extern "C" void init_historique_saisie(void) {
-    historique.indice_ajout = 0;
-    historique.indice_parcours = 0;
-    for (auto &ligne : historique.lignes) ligne[0] = '\0';
-}
+extern "C" void init_historique_saisie(void) { toolkit::detail::history_clear(historique); }
 
-extern "C" void ajout_historique(const char *texte) {
-    const int slot = clamp_slot(historique.indice_ajout);
-    copy_line(historique.lignes[slot], texte);  // never past the slot's 255 bytes
-    historique.indice_ajout = (slot + 1) % history_slots;
-    historique.indice_parcours = historique.indice_ajout;
-}
+extern "C" void ajout_historique(const char *texte) { toolkit::detail::history_record(historique, texte); }
 
-// Walks over the slot numbers, not the ring: it stops at 0 and 9 and skips
-// empty slots.  Only a step of exactly +9, or reaching slot 9 while skipping,
-// turns the search downward; passing below slot 0 never turns it upward.  The
-// counter allows 19 further steps, enough to climb from 0 to 9 and come back
-// down to 0.
-extern "C" char *parcours_historique(int pas) {
-    long long step = pas;  // wide: a caller's step may be any int
-    int pos = clamp_slot(static_cast<long long>(clamp_slot(historique.indice_parcours)) + step);
-    if (pas == 9) step = -1;
-    for (int counter = 1; historique.lignes[pos][0] == '\0';) {
-        ++counter;
-        const long long next = pos + step;
-        if (next > history_slots - 1) step = -1;
-        pos = clamp_slot(next);
-        if (counter == 20) break;
-    }
-    historique.indice_parcours = pos;
-    return historique.lignes[pos];
-}
+extern "C" char *parcours_historique(int pas) { return toolkit::detail::history_browse(historique, pas); }
 
 // ---------------------------------------------------------------------------
 // Line editor and entry modes.

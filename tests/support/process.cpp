@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -88,10 +89,33 @@ pty_process::pty_process(const std::vector<std::string> &argv, const spawn_optio
     struct winsize ws {};
     ws.ws_row = opts.rows;
     ws.ws_col = opts.cols;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) throw std::runtime_error(std::string{"forkpty: "} + std::strerror(errno));
-    if (pid_ == 0) exec_child(argv, opts);
+    // openpty and fork rather than forkpty: the settings are read before the
+    // child exists, so a child quick to change them cannot be taken for
+    // the terminal's original state.
+    int slave = -1;
+    const struct termios *given = opts.terminal ? &*opts.terminal : nullptr;
+    if (openpty(&master_, &slave, nullptr, given, &ws) != 0)
+        throw std::runtime_error(std::string{"openpty: "} + std::strerror(errno));
     fcntl(master_, F_SETFD, FD_CLOEXEC);
+    tcgetattr(master_, &initial_);
+    pid_ = fork();
+    if (pid_ < 0) {
+        const int e = errno;
+        close(slave);
+        throw std::runtime_error(std::string{"fork: "} + std::strerror(e));
+    }
+    if (pid_ == 0) {
+        // A child starts with every signal at its default action and none
+        // blocked, whatever the test process had (a pipe writer ignores
+        // SIGPIPE); only ignored signals would survive the exec.
+        for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (login_tty(slave) != 0) _exit(126);
+        exec_child(argv, opts);
+    }
+    close(slave);
 }
 
 pty_process::~pty_process() {

@@ -35,6 +35,9 @@ struct spawn_options {
     std::string cwd;                                        // empty: inherit
     unsigned short rows = 24, cols = 80;
     bool stdin_devnull = false;  // pty: standard input at end of file from the start
+    // pty: the terminal's settings when the child starts; none: the system's
+    // defaults for a new pseudo-terminal.
+    std::optional<struct termios> terminal;
 };
 
 // A child process whose standard input, output and error are the slave side
@@ -62,6 +65,10 @@ public:
     // Settings of the terminal, as the child last set them.
     struct termios settings() const;
 
+    // Settings of the terminal before the child could run: what a program
+    // that leaves the terminal as it found it must leave behind.
+    const struct termios &initial_settings() const { return initial_; }
+
     // Reads everything until the child ends (EIO on the master), reaps it and
     // tells how it ended; kills it when it outlives the timeout.
     exit_info finish(millis timeout = 10s);
@@ -82,6 +89,7 @@ private:
     bool eof_ = false;
     std::string out_;
     exit_info info_;
+    struct termios initial_ {};
 };
 
 // Result of a run with pipes.

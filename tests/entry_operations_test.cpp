@@ -1,0 +1,127 @@
+// The seven entry operations as a tool of the suite calls them: the mode
+// each one runs the editor in, the quit rule, the sentinels of
+// chiffre_lettre, the history shared between operations, and the end of
+// input.  Keys come through a pipe: what only a terminal shows is in
+// entry_terminal_test.
+#include "entry_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace entry_test;
+
+const std::string up = "\x1b[A", enter = "\r";
+
+std::vector<std::string> driver(std::vector<std::string> args) {
+    args.insert(args.begin(), bin_path("entry_driver"));
+    return args;
+}
+
+struct operation_case {
+    const char *name;
+    std::vector<std::string> ops;      // the driver's entries, in order
+    std::string keys;
+    std::vector<std::string> results;  // per entry that returned, as the driver escapes them
+    std::vector<std::string> echoes;   // per entry; empty: the results
+    bool quits = false;                // the program ends on the quit key, status 0
+
+    operation_case(const char *n, std::vector<std::string> o, std::string k, std::vector<std::string> r,
+                   std::vector<std::string> e = {}, bool q = false)
+        : name(n), ops(std::move(o)), keys(std::move(k)), results(std::move(r)), echoes(std::move(e)), quits(q) {}
+};
+
+TEST(entry_operations_test, modes_quit_rule_and_sentinels) {
+    const std::string keys = "(-+,!ad" + enter;
+    const std::vector<operation_case> cases = {
+        {"number: empty line", {"chiffre_lettre:0"}, enter, {"12345678:"}, {""}},
+        {"number: 42", {"chiffre_lettre:0"}, "42" + enter, {"42:42"}, {"42"}},
+        {"number: 007", {"chiffre_lettre:0"}, "007" + enter, {"7:007"}, {"007"}},
+        {"number: q handed back", {"chiffre_lettre:0"}, "q" + enter, {"-12345678:q"}, {"q"}},
+        {"number: q inside", {"chiffre_lettre:0"}, "4q2" + enter, {"-12345678:4q2"}, {"4q2"}},
+        {"number: the sentinel typed", {"chiffre_lettre:0"}, "12345678" + enter, {"12345678:12345678"},
+         {"12345678"}},
+        {"number: beyond the int range saturates", {"chiffre_lettre:0"}, "99999999999" + enter,
+         {"2147483647:99999999999"}, {"99999999999"}},
+        {"number: quit ends the program", {"chiffre_lettre:1"}, "3Q" + enter, {}, {}, true},
+        {"number: recalled calculator line", {"calc:0", "chiffre_lettre:0"}, "12+3\r" + up + enter,
+         {"12+3", "12:12+3"}, {"12+3", "12+3"}},
+        {"number: recalled parenthesis", {"calc:0", "chiffre_lettre:0"}, "(1+2)\r" + up + enter,
+         {"(1+2)", "0:(1+2)"}, {"(1+2)", "(1+2)"}},
+        {"dice: q at the end", {"des:0"}, "3d6q" + enter, {"qd6q"}, {"3d6q"}},
+        {"calculator: Q alone", {"calc:0"}, "Q" + enter, {"q"}, {"Q"}},
+        {"dice: no q with quitting allowed", {"des:1"}, "3d6" + enter, {"3d6"}},
+        {"dice: quit ends the program", {"des:1"}, "3q" + enter, {}, {}, true},
+        // The history holds the line as typed, and a recalled q quits too.
+        {"recalled q handed back", {"des:0", "des:0"}, "3q\r" + up + enter, {"qq", "qq"}, {"3q", "3q"}},
+        {"recalled q ends the program", {"des:0", "des:1"}, "3q\r" + up + enter, {"qq"}, {"3q"}, true},
+        {"each operation its mode: number", {"chiffre_lettre:0"}, keys, {"56:56"}, {"56"}},
+        {"each operation its mode: dice", {"des:0"}, keys, {"56d"}},
+        {"each operation its mode: attack", {"attaque:0"}, keys, {"5-+A"}},
+        {"each operation its mode: calculator", {"calc:0"}, keys, {"(-+.!"}},
+        {"each operation its mode: expression", {"interpret:0"}, keys, {"(-+."}},
+        {"each operation its mode: combatant", {"combattant:0"}, keys, {"5-+Ad"}},
+        {"each operation its mode: weapon", {"arme:0"}, keys, {"56ad"}},
+        {"the editor itself in a mode", {"nomajloc:4"}, keys, {"(-+.!"}},
+        {"empty lines", {"des:0", "attaque:0", "calc:0", "interpret:0", "combattant:0", "arme:0"},
+         "\r\r\r\r\r\r", {"", "", "", "", "", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string{c.name} + " keys: " + visible(c.keys));
+        const piped_result r = run_piped(driver(c.ops), c.keys, {}, 5s);
+        EXPECT_TRUE(r.status.ok(0)) << describe(r.status) << "\n" << visible(r.out);
+        EXPECT_EQ(r.out.find("done") == std::string::npos, c.quits) << visible(r.out);
+        EXPECT_EQ(r.out.find("OVERRUN"), std::string::npos) << visible(r.out);
+        const auto seen = parse_entries(r.out, "\n");
+        ASSERT_EQ(seen.size(), c.results.size()) << visible(r.out);
+        const auto &echoes = c.echoes.empty() ? c.results : c.echoes;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            SCOPED_TRACE("entry " + std::to_string(i + 1));
+            EXPECT_EQ(seen[i].result, c.results[i]);
+            EXPECT_EQ(render(seen[i].echo).text, echoes[i]) << visible(seen[i].echo);
+        }
+    }
+}
+
+// End of input after some text: the entry ends with it, like Enter.  An
+// entry that meets it with nothing typed reports the failed keyboard read
+// and ends the program with status 1 instead of waiting for ever.
+TEST(entry_operations_test, end_of_input) {
+    const std::string failure = "\nErreur lors de la saisie au clavier.\n...";
+    struct eof_case {
+        const char *name;
+        std::vector<std::string> ops;
+        std::string input;
+        std::string out;
+        int status;
+    };
+    const std::vector<eof_case> cases = {
+        {"while typing", {"nomajloc:1"}, "12", "<12\n>12|\ndone\n", 0},
+        {"inside an escape sequence", {"nomajloc:1"}, "3\x1b", "<3\n>3|\ndone\n", 0},
+        {"inside a page sequence", {"nomajloc:1"}, "3\x1b[5", "<3\n>3|\ndone\n", 0},
+        {"inside a Home sequence", {"nomajloc:1"}, "3\x1b[1", "<3\n>3|\ndone\n", 0},
+        {"after a prefix", {"nomajloc:1"}, "3\xc3", "<3\n>3|\ndone\n", 0},
+        {"a recalled line", {"nomajloc:1", "nomajloc:1"}, "7\r\x1b[A", "<7\n>7|\n<7\n>7|\ndone\n", 0},
+        {"then nothing", {"nomajloc:1", "nomajloc:1"}, "12", "<12\n>12|\n<" + failure, 1},
+        {"nothing at all, number", {"chiffre_lettre:0"}, "", "<" + failure, 1},
+        {"only a prefix", {"nomajloc:1"}, "\xc3", "<" + failure, 1},
+        {"after an allocation", {"stale_er", "nomajloc:1"}, "", "<" + failure, 1},
+        {"typed and erased", {"nomajloc:1"}, "1\x7f", "<1\b \b" + failure, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const piped_result r = run_piped(driver(c.ops), c.input, {}, 5s);
+        EXPECT_TRUE(r.status.ok(c.status)) << describe(r.status);
+        EXPECT_EQ(visible(r.out), visible(c.out));
+        if (c.status == 1) {
+            EXPECT_EQ(r.err.rfind("gets: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find("Success"), std::string::npos) << "a failure told as a success: " << r.err;
+        }
+    }
+}
+
+}  // namespace

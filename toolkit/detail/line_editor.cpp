@@ -1,0 +1,258 @@
+#include "detail/line_editor.hpp"
+
+#include "detail/entry_history.hpp"
+#include "detail/entry_keys.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace toolkit::detail {
+
+namespace {
+
+constexpr int key_cr = 13;
+constexpr int key_esc = 0x1B;
+constexpr int key_del = 0x7F;
+constexpr int prefix_c2 = 0xC2;
+constexpr int prefix_c3 = 0xC3;
+constexpr int no_byte = -2;  // nothing put back
+constexpr char backspace = '\b';
+
+// The editing keys that an escape sequence can stand for.
+enum class edit_key { none, up, down, page_up, page_down, home, end, left, right, del };
+
+// What the byte that ends a sequence stands for, whichever form carried it.
+constexpr edit_key key_of(int c) {
+    switch (c) {
+    case 'A': return edit_key::up;
+    case 'B': return edit_key::down;
+    case '5': return edit_key::page_up;
+    case '6': return edit_key::page_down;
+    case 'H': return edit_key::home;
+    case 'F': return edit_key::end;
+    case 'D': return edit_key::left;
+    case 'C': return edit_key::right;
+    case '3': return edit_key::del;
+    default: return edit_key::none;
+    }
+}
+
+class line_editor {
+public:
+    line_editor(int mode, key_source &keys, echo_sink &echo, historique_saisie &history,
+                std::span<char, line_size> line)
+        : mode_(mode), keys_(keys), echo_(echo), history_(history), line_(line) {
+        std::memset(line_.data(), 0, line_.size());
+    }
+
+    entry_end run() {
+        for (;;) {
+            const int c = read_byte();
+            if (c == EOF) return entry_end::end_of_input;
+            if (c == key_cr) return entry_end::enter;
+            if (!handle_key(c)) return entry_end::end_of_input;
+        }
+    }
+
+    std::size_t length() const { return length_; }
+
+private:
+    int read_byte() {
+        if (pending_ != no_byte) {
+            const int c = pending_;
+            pending_ = no_byte;
+            return c;
+        }
+        return keys_.next_byte();
+    }
+
+    // A byte read to see whether it continues a sequence and found not to:
+    // it is handled as the first byte of the next key.
+    void put_back(int c) { pending_ = c; }
+
+    // One key from its first byte.  False when the input ended inside it.
+    bool handle_key(int c) {
+        if (c == prefix_c3 || c == prefix_c2) {
+            // The rule applies once: the byte it yields is a key, even when
+            // it is itself 0xC2 or 0xC3.
+            const int next = read_byte();
+            if (next == EOF) return false;
+            c = (c == prefix_c2 && next == 0xA7) ? 0xA6 : next;
+        }
+        if (c == key_esc) {
+            edit_key k = edit_key::none;
+            if (!decode_escape(k)) return false;
+            apply(k);
+            return true;
+        }
+        if (c == key_del) {
+            erase_before_cursor();
+            return true;
+        }
+        const key_entry k = lookup_key(static_cast<unsigned char>(c), mode_);
+        if (k.out != 0 && (!k.at_start || cursor_ == 0)) insert(k.out);
+        return true;
+    }
+
+    // The bytes after an ESC.  False at end of input inside a sequence.
+    //   ESC [ X    X decides; after "5" and "6" one more byte (the "~") is
+    //              dropped, whatever it is; "1" "7" (Home) and "4" "8" (End)
+    //              count only with their "~".
+    //   ESC O X    X decides when it is an arrow, Home or End.
+    //   ESC X      X decides.
+    // Delete (ESC [ 3 ~) acts on its "3"; its "~" then arrives as a key and
+    // is ignored, having no entry in the key tables.
+    bool decode_escape(edit_key &key) {
+        int c = read_byte();
+        if (c == EOF) return false;
+        if (c == '[') {
+            c = read_byte();
+            if (c == EOF) return false;
+            if (c == '5' || c == '6') {
+                if (read_byte() == EOF) return false;
+            } else if (c == '1' || c == '4' || c == '7' || c == '8') {
+                const int t = read_byte();
+                if (t != '~') {
+                    put_back(t);  // EOF too: the entry then ends on it
+                    key = edit_key::none;
+                    return true;
+                }
+                c = (c == '1' || c == '7') ? 'H' : 'F';
+            }
+        } else if (c == 'O') {
+            const int t = read_byte();
+            if (t == 'A' || t == 'B' || t == 'C' || t == 'D' || t == 'H' || t == 'F') {
+                c = t;
+            } else {
+                put_back(t);
+                key = edit_key::none;
+                return true;
+            }
+        }
+        key = key_of(c);
+        return true;
+    }
+
+    void apply(edit_key k) {
+        switch (k) {
+        case edit_key::up: recall(-1); break;
+        case edit_key::down: recall(+1); break;
+        case edit_key::page_up: recall(-9); break;
+        case edit_key::page_down: recall(+9); break;
+        case edit_key::home:
+            put_n(backspace, cursor_);
+            cursor_ = 0;
+            break;
+        case edit_key::left:
+            if (cursor_ > 0) {
+                --cursor_;
+                put(backspace);
+            }
+            break;
+        case edit_key::right:
+            if (cursor_ < length_) put(line_[cursor_++]);
+            break;
+        case edit_key::end:
+            while (cursor_ < length_) put(line_[cursor_++]);
+            break;
+        case edit_key::del: erase_at_cursor(); break;
+        case edit_key::none: break;
+        }
+    }
+
+    // An accepted character goes in at the cursor.  A full line takes
+    // nothing more: the key is dropped like any rejected key.
+    void insert(char c) {
+        if (length_ >= line_max) return;
+        if (cursor_ < length_) {
+            // Open a gap (terminator included), redraw from the cursor to
+            // the old end, and come back.
+            std::memmove(&line_[cursor_ + 1], &line_[cursor_], length_ - cursor_ + 1);
+            put_text({&line_[cursor_], length_ - cursor_ + 1});
+            put_n(backspace, length_ - cursor_ + 1);
+        }
+        put(c);
+        line_[cursor_] = c;
+        ++cursor_;
+        ++length_;
+        line_[length_] = '\0';
+    }
+
+    // Backspace.
+    void erase_before_cursor() {
+        if (cursor_ == 0) return;
+        put(backspace);
+        if (cursor_ == length_) {
+            put(' ');
+            put(backspace);
+            line_[length_ - 1] = '\0';
+        } else {
+            remove_at(cursor_ - 1);
+        }
+        --cursor_;
+        --length_;
+    }
+
+    // Delete.
+    void erase_at_cursor() {
+        if (cursor_ == length_) return;
+        remove_at(cursor_);
+        --length_;
+    }
+
+    // Removes the character at pos (the terminal's cursor stands on it),
+    // redraws the tail, clears the cell the line no longer covers and comes
+    // back.  The caller adjusts the length.
+    void remove_at(std::size_t pos) {
+        std::memmove(&line_[pos], &line_[pos + 1], length_ - pos);  // tail and terminator
+        const std::size_t tail = length_ - 1 - pos;
+        put_text({&line_[pos], tail});
+        put(' ');
+        put_n(backspace, tail + 1);
+    }
+
+    // Replaces the line by one from the history, wiping the old one from the
+    // screen first, also the part after the cursor.
+    void recall(int step) {
+        put_n(backspace, cursor_);
+        put_n(' ', length_);
+        put_n(backspace, length_);
+        std::memset(line_.data(), 0, line_.size());
+        length_ = copy_line(line_.data(), history_browse(history_, step));
+        cursor_ = length_;
+        put_text({line_.data(), length_});
+    }
+
+    void put(char c) { echo_.show({&c, 1}); }
+
+    void put_n(char c, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) put(c);
+    }
+
+    void put_text(std::string_view s) {
+        if (!s.empty()) echo_.show(s);
+    }
+
+    int mode_;
+    key_source &keys_;
+    echo_sink &echo_;
+    historique_saisie &history_;
+    std::span<char, line_size> line_;  // always terminated within its 255 bytes
+    std::size_t cursor_ = 0;           // insertion point, 0..length_
+    std::size_t length_ = 0;           // 0..line_max
+    int pending_ = no_byte;            // a byte put back, EOF included
+};
+
+}  // namespace
+
+entry_outcome edit_line(int mode, key_source &keys, echo_sink &echo, historique_saisie &history,
+                        std::span<char, line_size> line) {
+    line_editor ed{mode, keys, echo, history, line};
+    const entry_end how = ed.run();
+    // Enter, or the end of input after some text: the line is kept.
+    if (ed.length() > 0) history_record(history, line.data());
+    return {how, ed.length()};
+}
+
+}  // namespace toolkit::detail
