@@ -472,4 +472,43 @@ TEST_F(console_without_xterm, debian_alternative_of_a_known_terminal_gets_its_ow
     EXPECT_EQ(read_records(record).size(), 1u);
 }
 
+// A Debian alternative of unknown kind that hands the window to a server
+// of its own and returns at once: the program still reports from the
+// window, and the process waits for the program's end instead of starting
+// it a second time.
+TEST_F(console_without_xterm, a_terminal_program_that_returns_at_once_still_gets_its_window) {
+    console_test::write_file(bin.path() / "x-terminal-emulator",
+                             "#!/bin/sh\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
+                             "\"$@\" &\nexit 0\n",
+                             true);
+    const auto res = run_piped({driver, "a"}, "", with_display(), 20s);
+    ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+    EXPECT_EQ(res.out, "go on:[a]\n");
+    const auto runs = read_records(record);
+    ASSERT_EQ(runs.size(), 1u) << "started a second time";
+    EXPECT_EQ(runs[0].argv, (strings{"./console_relaunch_driver", "a"}));
+}
+
+// While the window is open the process stands for the terminal program: a
+// signal that ends it ends the terminal program too, and then the process
+// the same way.
+TEST_F(console_without_xterm, a_signal_while_the_window_is_open_goes_to_the_terminal_program) {
+    console_test::write_file(bin.path() / "x-terminal-emulator",
+                             "#!/bin/sh\necho $$ > '" + (work / "terminal.pid") +
+                                 "'\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
+                                 "\"$@\"\nexec /bin/sleep 60\n",
+                             true);
+    pty_process p({"/bin/sh", "-c", "exec \"$0\" x > '" + (work / "out") + "'", driver}, with_display());
+    ASSERT_TRUE(eventually([&] { return read_records(record).size() == 1; })) << p.output();
+    const pid_t terminal = std::stoi(read_file(work / "terminal.pid"));
+    p.kill(SIGTERM);
+    const exit_info e = p.finish(10s);
+    EXPECT_FALSE(e.exited) << describe(e);
+    EXPECT_EQ(e.signal, SIGTERM);
+    EXPECT_TRUE(eventually([&] { return ::kill(terminal, 0) != 0; })) << "the terminal program still runs";
+    if (::kill(terminal, 0) == 0) ::kill(terminal, SIGKILL);
+    EXPECT_EQ(read_records(record).size(), 1u);
+    EXPECT_EQ(read_file(work / "out"), "go on:[x]\n");
+}
+
 }  // namespace
