@@ -454,21 +454,25 @@ TEST_F(console_without_xterm, terminal_programs_after_xterm_get_the_title_and_th
     }
 }
 
-// Debian's alternative names a terminal program of the table: that one's own
-// options, which keep it from handing the window to a server and returning.
+// Debian's alternative names a terminal program of the table through a
+// script of Debian's that would drop that program's own options: the
+// program itself is started with them, in the alternative's place.
 TEST_F(console_without_xterm, debian_alternative_of_a_known_terminal_gets_its_own_options) {
     temp_dir real;
-    const std::string target = real / "xfce4-terminal.wrapper";
-    console_test::write_file(target,
-                             "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + (work / "args") +
-                                 "'; done\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\nexec \"$@\"\n",
-                             true);
-    console_test::fs::create_symlink(target, bin.path() / "x-terminal-emulator");
+    const std::string wrapper = real / "xfce4-terminal.wrapper";
+    console_test::write_file(wrapper, "#!/bin/sh\n/usr/bin/touch '" + (work / "wrapper-ran") + "'\nexit 1\n", true);
+    console_test::fs::create_symlink(wrapper, bin.path() / "x-terminal-emulator");
+    install_terminal("xfce4-terminal");
+    install_terminal("gnome-terminal");  // before Xfce's in the order of the others
     const auto res = run_piped({driver, "a"}, "", with_display(), 15s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
     EXPECT_EQ(res.out, "go on:[a]\n");
-    const std::string args = read_file(work / "args");
-    EXPECT_TRUE(args.starts_with("--disable-server\n--title=Essai\n")) << args;
+    const strings args = terminal_args("xfce4-terminal");
+    ASSERT_GE(args.size(), 2u);
+    EXPECT_EQ(args[0], "--disable-server");
+    EXPECT_EQ(args[1], "--title=Essai");
+    EXPECT_FALSE(exists(work / "wrapper-ran"));
+    EXPECT_FALSE(exists(work / "gnome-terminal.args"));
     EXPECT_EQ(read_records(record).size(), 1u);
 }
 

@@ -548,14 +548,19 @@ window_attempt open_window(const launch_plan &plan, std::string_view desktop) {
         if (!path) continue;
         terminal_program program = candidate;
         if (candidate.kind == terminal_kind::debian_alternative) {
-            // Its target decides which options it understands and whether it
-            // stays until the program in it has ended.
+            // The alternative mostly names a terminal program of the table,
+            // or a script that translates xterm's options for it and drops
+            // the rest (the option that keeps the program in the foreground
+            // among them): that program itself is started, with its own
+            // options, in the alternative's place in the order.
             std::error_code ec;
             const auto target = fs::canonical(*path, ec);
             if (!ec) {
                 if (const auto named = terminal_named(target.filename().string())) {
-                    program = *named;
-                    path = target.string();
+                    if (auto real = find_program(named->file)) {
+                        program = *named;
+                        path = std::move(real);
+                    }
                 }
             }
         }

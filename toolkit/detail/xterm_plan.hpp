@@ -155,10 +155,11 @@ struct terminal_program {
 std::vector<terminal_program> terminal_order(std::string_view desktop);
 
 // The terminal program that a file name stands for, when it is one of the
-// table (a ".wrapper" suffix, as Debian names its translating scripts, is
-// dropped; lxterm, uxterm and koi8rxterm start xterm).  Used for the target
-// of the Debian alternative, so that it gets its own spelling of the
-// options, staying in the foreground included.
+// table (a ".wrapper" suffix, as Debian names its scripts that translate
+// xterm's options, is dropped; lxterm, uxterm and koi8rxterm start xterm).
+// Used for the target of the Debian alternative, so that the program behind
+// it gets its own spelling of the options, staying in the foreground
+// included.
 std::optional<terminal_program> terminal_named(std::string_view file_name);
 
 // The arguments after the program's own name that start the plan's command
