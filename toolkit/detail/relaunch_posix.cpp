@@ -28,6 +28,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ constexpr int answer_timeout_ms = 5000;
 // How long the opener waits for a token once a connection is there.
 constexpr int token_timeout_ms = 2000;
 // How often the opener looks at whether the terminal program has ended
-// while no report has come.
+// while no report has come, where the system cannot tell it at once.
 constexpr int poll_interval_ms = 100;
 // A Debian alternative of unknown target that ended with success before any
 // report may have handed the window to a server of its own: the window then
@@ -375,11 +376,35 @@ struct wait_result {
     std::optional<int> status;  // the terminal program's, once it has ended
 };
 
+// A descriptor that becomes readable when the child ends, where the system
+// has them (Linux 5.3 on); -1 elsewhere, and the end is then looked for
+// every poll_interval_ms.
+class child_end {
+public:
+    explicit child_end(pid_t pid) {
+#if defined(SYS_pidfd_open)
+        fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+        (void)pid;
+#endif
+    }
+    ~child_end() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    child_end(const child_end &) = delete;
+    child_end &operator=(const child_end &) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 // Waits until the program reports from the window, or the terminal
 // program has ended without any report (for one that may hand its window to
 // a server, a little longer), or a signal came.
 wait_result wait_for_window(ready_channel &channel, pid_t pid, bool stays) {
     wait_result result;
+    const child_end end{pid};
     std::optional<steady::time_point> grace_end;
     for (;;) {
         if (caught_signal != 0) {
@@ -387,8 +412,9 @@ wait_result wait_for_window(ready_channel &channel, pid_t pid, bool stays) {
             result.outcome = window_wait::interrupted;
             return result;
         }
-        struct pollfd p {channel.fd(), POLLIN, 0};
-        if (::poll(&p, 1, poll_interval_ms) > 0) {
+        const bool watch_end = !result.status && end.fd() >= 0;
+        struct pollfd p[2] = {{channel.fd(), POLLIN, 0}, {watch_end ? end.fd() : -1, POLLIN, 0}};
+        if (::poll(p, 2, watch_end ? -1 : poll_interval_ms) > 0 && (p[0].revents & POLLIN) != 0) {
             result.connection = channel.take_report();
             if (result.connection >= 0) {
                 result.outcome = window_wait::came_up;
