@@ -1,6 +1,6 @@
-# Console unit: the terminal window relaunch (the plan handed to xterm, the
-# ways without xterm, and a real xterm on a virtual display) and the title
-# banner.
+# Console unit: the terminal window relaunch (the plan handed to the
+# terminal programs, the ways without a window, and a real xterm on a
+# virtual display under every login shell) and the title banner.
 toolkit_add_test_program(console_relaunch_driver console_relaunch_driver.cpp)
 toolkit_add_test_program(console_titre_driver console_titre_driver.cpp)
 toolkit_add_test(console_plan_test
@@ -19,5 +19,5 @@ toolkit_add_test(console_titre_test
 toolkit_add_test(console_xterm_test
   SOURCES console_xterm_test.cpp
   DEPENDS console_relaunch_driver tirandelle
-  TIMEOUT 90)
+  TIMEOUT 180)
 target_compile_definitions(console_xterm_test PRIVATE TIRANDELLE_PATH="$<TARGET_FILE:tirandelle>")

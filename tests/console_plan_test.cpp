@@ -1,6 +1,7 @@
-// What the relaunch hands to xterm and to the program started again
-// directly, read from the plan that startxterm execs, without replacing any
-// process; and the command text run by real shells.
+// What the relaunch hands to xterm, to the other terminal programs and to
+// the program started again directly, read from the plan that startxterm
+// starts, without starting any process; and the command text run by real
+// shells.
 #include "console_support.hpp"
 #include "detail/xterm_plan.hpp"
 #include "process.hpp"
@@ -26,8 +27,12 @@ launch_plan plan_for(const strings &argv, std::string_view colours = "F0", std::
 TEST(console_plan, xterm_argument_list_for_the_dice_program) {
     const auto plan = plan_for({"/opt/jeux/prog", "x", "y"});
     ASSERT_EQ(plan.status, plan_status::ready);
+    // The command text goes to /bin/sh as a word of its own: neither the
+    // user's login shell nor a program path xterm might try.
     EXPECT_EQ(plan.xterm_args, (strings{"xterm", "-sb", "-rightbar", "-T", "Tirandelle", "-bg", "white", "-fg",
-                                        "black", "-e", "cd \"/opt/jeux\"; \"./prog\" x y"}));
+                                        "black", "-e", "/bin/sh", "-ec", "cd \"/opt/jeux\"; \"./prog\" x y"}));
+    EXPECT_EQ(plan.command, plan.xterm_args.back());
+    EXPECT_EQ(plan.title, "Tirandelle");
     EXPECT_EQ(plan.direct_args, (strings{"/opt/jeux/prog", "x", "y"}));
 }
 
@@ -84,15 +89,23 @@ TEST(console_plan, program_folder_and_command_text) {
         const char *full_path;
     };
     const where_case cases[] = {
-        {"absolute path", {"/opt/jeux/prog", "x", "y"}, "/tmp", "/elsewhere/prog",
+        {"absolute path", {"/opt/jeux/prog", "x", "y"}, "/tmp", "/opt/jeux/prog",
          "cd \"/opt/jeux\"; \"./prog\" x y", "/opt/jeux/prog"},
+        // argv[0] is the caller's choice: the executable itself is what runs.
+        {"argv[0] naming another program", {"/usr/bin/id", "x"}, "/tmp", "/opt/jeux/prog",
+         "cd \"/opt/jeux\"; \"./prog\" x", "/opt/jeux/prog"},
+        {"argv[0] naming a program of the current folder", {"./id"}, "/tmp", "/opt/jeux/prog",
+         "cd \"/opt/jeux\"; \"./prog\" ", "/opt/jeux/prog"},
+        {"absolute path, executable unknown", {"/opt/jeux/prog", "x"}, "/tmp", std::nullopt,
+         "cd \"/opt/jeux\"; \"./prog\" x", "/opt/jeux/prog"},
         {"no argument: one blank at the end", {"/opt/jeux/prog"}, "/tmp", std::nullopt,
          "cd \"/opt/jeux\"; \"./prog\" ", "/opt/jeux/prog"},
-        {"./prog in the current folder", {"./prog", "x"}, "/opt/jeux", std::nullopt,
+        {"./prog in the current folder, executable unknown", {"./prog", "x"}, "/opt/jeux", std::nullopt,
          "cd \"/opt/jeux\"; \"./prog\" x", "/opt/jeux/prog"},
         // The root folder: "cd \"\"" would leave the shell where xterm started.
         {"program in the root folder", {"/prog"}, "/tmp", std::nullopt, "cd \"/\"; \"./prog\" ", "/prog"},
         {"./prog started from the root folder", {"./prog"}, "/", std::nullopt, "cd \"/\"; \"./prog\" ", "/prog"},
+        {"executable in the root folder", {"./prog"}, "/tmp", "/prog", "cd \"/\"; \"./prog\" ", "/prog"},
         {"found through the search path", {"prog", "x"}, "/tmp", "/usr/games/prog",
          "cd \"/usr/games\"; \"./prog\" x", "/usr/games/prog"},
         {"current folder unreadable", {"./prog"}, std::nullopt, "/opt/jeux/prog", "cd \"/opt/jeux\"; \"./prog\" ",
@@ -114,7 +127,7 @@ TEST(console_plan, program_folder_and_command_text) {
         SCOPED_TRACE(c.label);
         const auto plan = plan_for(c.argv, "F0", "T", c.cwd, c.exe);
         ASSERT_EQ(plan.status, plan_status::ready);
-        EXPECT_EQ(plan.xterm_args.at(10), c.command);
+        EXPECT_EQ(plan.command, c.command);
         ASSERT_FALSE(plan.direct_args.empty());
         EXPECT_EQ(plan.direct_args[0], c.full_path);
     }
@@ -148,7 +161,7 @@ TEST(console_plan, keyword_only_as_exact_first_argument) {
         SCOPED_TRACE(c.tail);
         const auto plan = plan_for(argv);
         ASSERT_EQ(plan.status, plan_status::ready);
-        EXPECT_EQ(plan.xterm_args.at(10), std::string{"cd \"/opt/jeux\"; \"./prog\" "} + c.tail);
+        EXPECT_EQ(plan.command, std::string{"cd \"/opt/jeux\"; \"./prog\" "} + c.tail);
         strings direct{"/opt/jeux/prog"};
         direct.insert(direct.end(), c.passed.begin(), c.passed.end());
         EXPECT_EQ(plan.direct_args, direct);
@@ -175,7 +188,9 @@ TEST(console_plan, unsafe_arguments_are_quoted_word_by_word) {
         {"$(id)", "'$(id)'"},
         {"it's", "'it'\\''s'"},
         {"'", "\\'"},
-        {"a\\b", "'a'\\\\'b'"},
+        {"a\\b", "'a\\b'"},
+        {"!#:0", "'!#:0'"},
+        {"a\nb", "'a\nb'"},
         {"say \"hi\"", "'say \"hi\"'"},
         {"=x", "'=x'"},
         {"a=x", "a=x"},
@@ -208,6 +223,7 @@ TEST(console_plan, window_title_is_converted_and_cut_between_letters) {
         SCOPED_TRACE(c.label);
         const auto plan = plan_for({"/opt/jeux/prog"}, "F0", c.title);
         ASSERT_EQ(plan.status, plan_status::ready);
+        EXPECT_EQ(plan.title, c.shown);
         EXPECT_EQ(plan.xterm_args.at(4), c.shown);
     }
 }
@@ -227,30 +243,40 @@ TEST(console_plan, texts_past_their_capacity_are_refused) {
     EXPECT_EQ(plan_for({folder + "/p", std::string(1000, '\'')}).status, plan_status::too_long);
 }
 
-// The command text run by real shells, as xterm runs it with the user's
-// shell: every argument arrives as it was given, in the program's folder,
-// and nothing in the arguments or the folder name runs.
+// The command text run the way the window runs it, by /bin/sh -ec, and by
+// the other shells that serve as /bin/sh on some systems: every argument
+// arrives as it was given, in the program's folder, and nothing in the
+// arguments or the folder name runs.
 TEST(console_plan, command_text_through_real_shells_keeps_every_argument) {
     console_test::temp_dir dir;
-    const std::string folder = dir / "mes \"jeux\" l'\xe9t\xe9 $HOME `id` $(touch INJ0); x\\y !z";
+    const std::string folder = dir / "mes \"jeux\" l'\xe9t\xe9 $HOME `id` $(touch INJ0); x\\y !z !#:0 \n";
     console_test::fs::create_directories(folder);
     console_test::fs::copy_file(bin_path("console_relaunch_driver"), folder + "/mon prog");
-    const strings args{"a b",        "it's",           "say \"hi\"", "$HOME",        "$(touch INJ1)",
-                       ";touch INJ2", "`touch INJ3`",  "back\\slash", "",             "=x",
-                       "tab\there",  "line\nbreak",    "\xe9t\xe9",  "-v",           "*",
-                       "~",          "a|touch INJ4",   "&&",         "#comment",     "{a,b}"};
+    const strings args{"a b",        "it's",          "say \"hi\"", "$HOME",       "$(touch INJ1)",
+                       ";touch INJ2", "`touch INJ3`", "back\\slash", "",           "=x",
+                       "tab\there",   "line\nbreak",   "\xe9t\xe9",    "-v",          "*",
+                       "~",           "a|touch INJ4", "&&",          "#comment",    "{a,b}",
+                       "!",           "!#",           "!!",          "^x^y",        "a';touch INJ5;'b",
+                       "!#:4",        "\xff\xfe\x80",  "--",          "%1",          "\\"};
     strings argv{folder + "/mon prog"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const auto plan = plan_for(argv);
+    const auto plan = plan_for(argv, "F0", "T", "/tmp", folder + "/mon prog");
     ASSERT_EQ(plan.status, plan_status::ready);
 
-    for (const char *shell : {"/bin/sh", "/bin/bash"}) {
-        SCOPED_TRACE(shell);
+    const strings shells[] = {
+        {"/bin/sh", "-ec"}, {"dash", "-ec"}, {"bash", "--posix", "-ec"}, {"ksh", "-ec"},
+        {"zsh", "--emulate", "sh", "-ec"}, {"busybox", "sh", "-ec"},
+    };
+    for (const auto &shell : shells) {
+        SCOPED_TRACE(shell[0]);
+        if (!shell[0].starts_with('/') && !console_test::find_on_path(shell[0])) continue;
         const std::string record = dir / "record";
         spawn_options opts;
         opts.env = {{"CONSOLE_DRIVER_PLAIN", "1"}, {"CONSOLE_DRIVER_RECORD", record}};
         opts.cwd = dir.path().string();
-        const auto res = run_piped({shell, "-c", plan.xterm_args.at(10)}, "", opts, 5s);
+        strings run = shell;
+        run.push_back(plan.command);
+        const auto res = run_piped(run, "", opts, 5s);
         ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
         const auto runs = console_test::read_records(record);
         ASSERT_EQ(runs.size(), 1u);
@@ -258,11 +284,133 @@ TEST(console_plan, command_text_through_real_shells_keeps_every_argument) {
         ASSERT_EQ(runs[0].argv.size(), args.size() + 1);
         EXPECT_EQ(runs[0].argv[0], "./mon prog");
         for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(runs[0].argv[i + 1], args[i]) << "argument " << i;
-        for (const char *injected : {"INJ0", "INJ1", "INJ2", "INJ3", "INJ4"}) {
+        for (const char *injected : {"INJ0", "INJ1", "INJ2", "INJ3", "INJ4", "INJ5"}) {
             EXPECT_FALSE(console_test::fs::exists(dir / injected)) << injected;
             EXPECT_FALSE(console_test::fs::exists(folder + "/" + injected)) << injected;
         }
         console_test::fs::remove(record);
+    }
+}
+
+// A folder that cannot be entered stops the window's shell: "./name" is
+// never looked for in the folder the terminal started in.
+TEST(console_plan, window_shell_stops_when_the_folder_is_gone) {
+    console_test::temp_dir dir;
+    console_test::write_file(dir / "prog", "#!/bin/sh\ntouch PLANTED\n", true);
+    const auto plan = plan_for({dir / "gone/prog"}, "F0", "T", "/tmp", dir / "gone/prog");
+    ASSERT_EQ(plan.status, plan_status::ready);
+    spawn_options opts;
+    opts.cwd = dir.path().string();
+    const auto res = run_piped({std::string{window_shell}, std::string{window_shell_options}, plan.command}, "",
+                               opts, 5s);
+    EXPECT_FALSE(res.status.ok());
+    EXPECT_FALSE(console_test::fs::exists(dir / "PLANTED"));
+}
+
+TEST(console_plan, colour_hex_for_terminal_programs_without_names) {
+    struct hex_case {
+        const char *name;
+        std::optional<std::string> hex;
+    };
+    const hex_case cases[] = {
+        {"white", "#ffffff"}, {"black", "#000000"}, {"navy", "#000080"},   {"DarkMagenta", "#8b008b"},
+        {"grey75", "#bfbfbf"}, {"GREEN", "#00ff00"}, {"#12aBcD", "#12aBcD"}, {"#12345", std::nullopt},
+        {"SkyBlue", std::nullopt}, {"XtDefaultBackground", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(colour_hex(c.name), c.hex);
+    }
+}
+
+strings kinds_in(const std::vector<terminal_program> &order) {
+    strings out;
+    for (const auto &t : order) out.emplace_back(t.file);
+    return out;
+}
+
+TEST(console_plan, terminal_programs_are_tried_xterm_first_then_the_desktops_own) {
+    struct order_case {
+        const char *desktop;
+        strings order;
+    };
+    const order_case cases[] = {
+        {"", {"xterm", "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "qterminal", "kitty",
+              "alacritty", "foot"}},
+        {"KDE", {"xterm", "x-terminal-emulator", "konsole", "gnome-terminal", "xfce4-terminal", "qterminal",
+                 "kitty", "alacritty", "foot"}},
+        {"ubuntu:GNOME", {"xterm", "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal",
+                          "qterminal", "kitty", "alacritty", "foot"}},
+        {"xfce", {"xterm", "x-terminal-emulator", "xfce4-terminal", "gnome-terminal", "konsole", "qterminal",
+                  "kitty", "alacritty", "foot"}},
+        {"LXQt", {"xterm", "x-terminal-emulator", "qterminal", "gnome-terminal", "konsole", "xfce4-terminal",
+                  "kitty", "alacritty", "foot"}},
+        {"sway", {"xterm", "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "qterminal",
+                  "kitty", "alacritty", "foot"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        EXPECT_EQ(kinds_in(terminal_order(c.desktop)), c.order);
+    }
+}
+
+TEST(console_plan, debian_alternative_target_is_known_by_its_file_name) {
+    struct named_case {
+        const char *file;
+        const char *terminal;  // nullptr: not one of the table
+    };
+    const named_case cases[] = {
+        {"gnome-terminal.wrapper", "gnome-terminal"}, {"xfce4-terminal.wrapper", "xfce4-terminal"},
+        {"konsole", "konsole"},  {"lxterm", "xterm"}, {"uxterm", "xterm"}, {"xterm", "xterm"},
+        {"kitty", "kitty"},      {"terminator", nullptr}, {"x-terminal-emulator", nullptr}, {".wrapper", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto named = terminal_named(c.file);
+        if (c.terminal == nullptr) {
+            EXPECT_FALSE(named.has_value());
+        } else {
+            ASSERT_TRUE(named.has_value());
+            EXPECT_EQ(named->file, c.terminal);
+            EXPECT_TRUE(named->stays);
+        }
+    }
+    EXPECT_FALSE(terminal_order("").at(1).stays) << "an alternative of unknown target may return at once";
+}
+
+TEST(console_plan, each_terminal_program_gets_title_colours_and_command_its_own_way) {
+    const auto plan = plan_for({"/opt/jeux/prog", "x"}, "navy:Sky Blue", "D\xe9s");
+    ASSERT_EQ(plan.status, plan_status::ready);
+    const std::string title = "D\xc3\xa9s";
+    const strings command{"/bin/sh", "-ec", "cd \"/opt/jeux\"; \"./prog\" x"};
+    struct spelling_case {
+        terminal_kind kind;
+        strings before_command;
+    };
+    const spelling_case cases[] = {
+        {terminal_kind::xterm, {"-sb", "-rightbar", "-T", title, "-bg", "navy", "-fg", "Sky Blue", "-e"}},
+        {terminal_kind::debian_alternative, {"-T", title, "-e"}},
+        {terminal_kind::gnome, {"--wait", "--title=" + title, "--"}},
+        {terminal_kind::konsole, {"--separate", "-p", "tabtitle=" + title, "-e"}},
+        {terminal_kind::xfce,
+         {"--disable-server", "--title=" + title, "--color-bg=navy", "--color-text=Sky Blue", "-x"}},
+        {terminal_kind::lxqt, {"-e"}},
+        {terminal_kind::kitty, {"--title=" + title, "-o", "background=navy", "-o", "foreground=Sky Blue"}},
+        // Only "#rrggbb" there: a name outside the table is left out.
+        {terminal_kind::alacritty, {"--title=" + title, "-o", "colors.primary.background=\"#000080\"", "-e"}},
+        {terminal_kind::foot, {"--title=" + title, "-o", "colors.background=000080"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        strings expected = c.before_command;
+        expected.insert(expected.end(), command.begin(), command.end());
+        EXPECT_EQ(terminal_arguments(c.kind, plan), expected);
+    }
+    // A colour xterm would have left to its own default is given to none.
+    const auto defaults = plan_for({"/opt/jeux/prog"}, "XY");
+    ASSERT_EQ(defaults.status, plan_status::ready);
+    for (const auto kind : {terminal_kind::xfce, terminal_kind::kitty, terminal_kind::alacritty, terminal_kind::foot}) {
+        for (const auto &arg : terminal_arguments(kind, defaults)) EXPECT_EQ(arg.find("XtDefault"), std::string::npos);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,19 @@ inline void write_file(const fs::path &path, std::string_view text, bool executa
                                    fs::perms::others_read | fs::perms::others_exec);
 }
 
+// The program a shell would find on the test's own search path.
+inline std::optional<fs::path> find_on_path(std::string_view name) {
+    const char *path = std::getenv("PATH");
+    std::string_view rest = path != nullptr ? path : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const fs::path candidate = fs::path{rest.substr(0, colon)} / name;
+        if (!rest.substr(0, colon).empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+    return std::nullopt;
+}
+
 // A desktop opener that keeps a copy of each file it is given and logs the
 // path, so that the test sees the notice even after it is removed.
 inline void install_recording_opener(const fs::path &bin_dir, const fs::path &log_dir) {
@@ -54,6 +68,7 @@ inline void install_recording_opener(const fs::path &bin_dir, const fs::path &lo
 // One run of console_relaunch_driver.
 struct run_record {
     bool tty = false;
+    std::string window;  // WINDOWID, "-" outside any xterm
     std::string cwd;
     std::vector<std::string> argv;
 };
@@ -81,6 +96,7 @@ inline std::vector<run_record> read_records(const fs::path &path) {
         run_record r;
         const int argc = std::stoi(line().substr(1));
         r.tty = line() == "T1";
+        r.window = line().substr(1);
         at += 1;  // 'C'
         r.cwd = sized();
         for (int i = 0; i < argc; ++i) r.argv.push_back(sized());

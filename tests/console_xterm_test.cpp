@@ -30,17 +30,7 @@ using console_test::temp_dir;
 using strings = std::vector<std::string>;
 using steady = std::chrono::steady_clock;
 
-bool on_path(const std::string &name) {
-    const char *path = std::getenv("PATH");
-    std::string_view rest = path != nullptr ? path : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const std::string dir{rest.substr(0, colon)};
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
-    }
-    return false;
-}
+bool on_path(const std::string &name) { return console_test::find_on_path(name).has_value(); }
 
 // Polls until ready() or the timeout; true when ready.
 template <class F>
@@ -144,7 +134,7 @@ protected:
     spawn_options options() const {
         spawn_options o;
         o.env = {{"DISPLAY", display}};
-        o.unset_env = {"TOOLKIT_RELANCE_DIRECTE", "XENVIRONMENT", "XAPPLRESDIR"};
+        o.unset_env = {"TOOLKIT_RELANCE", "XENVIRONMENT", "XAPPLRESDIR", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP"};
         return o;
     }
 
@@ -169,16 +159,11 @@ protected:
 
 TEST_F(console_xterm, dice_program_with_redirected_output_opens_its_white_window) {
     temp_dir dir;
-    // xterm logs what the program writes in the window; the user's shell is
-    // one that also records how the command text ended.
+    // xterm logs what the program writes in the window.
     const std::string log = dir / "window.log";
     console_test::write_file(dir / "resources", "XTerm*logging: true\nXTerm*logFile: " + log + "\n");
-    console_test::write_file(dir / "shell",
-                             "#!/bin/sh\n/bin/sh -c \"$2\"\ns=$?\necho $s > '" + (dir / "status") + "'\nexit $s\n",
-                             true);
     auto opts = options();
     opts.env.emplace_back("XENVIRONMENT", dir / "resources");
-    opts.env.emplace_back("SHELL", dir / "shell");
 
     auto run = std::async(std::launch::async, [&] { return run_piped({TIRANDELLE_PATH}, "", opts, 40s); });
 
@@ -200,71 +185,219 @@ TEST_F(console_xterm, dice_program_with_redirected_output_opens_its_white_window
     const std::size_t pixels = static_cast<std::size_t>(shot->width) * shot->height;
     EXPECT_GT(shot->count(255, 255, 255), pixels * 8 / 10) << "background not white";
 
-    // Enter, typed into the window, ends the program with status 0.
+    // Enter, typed into the window, ends the program, the window closes, and
+    // the process started from the launcher ends with it.
     x_tool({"xdotool", "windowfocus", "--sync", window, "key", "Return"});
-    ASSERT_TRUE(eventually([&] { return exists(dir / "status"); })) << "the program did not end";
-    EXPECT_EQ(read_file(dir / "status"), "0\n");
-
+    ASSERT_EQ(run.wait_for(30s), std::future_status::ready) << "the program did not end";
     const piped_result res = run.get();
     EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.err;
     EXPECT_EQ(res.out, "") << "output went to the redirected file, not to the window";
 }
 
-// Arguments and a folder full of shell syntax reach the program in the
-// window unchanged, and nothing in them runs.
-TEST_F(console_xterm, arguments_and_folder_reach_the_program_unchanged) {
-    struct way {
-        const char *label;
-        const char *shell;
-        bool keyword_in_terminal;
-    };
-    const way ways[] = {
-        {"output redirected, sh as the user's shell", "/bin/sh", false},
-        {"swxterm in a terminal, bash as the user's shell", "/bin/bash", true},
-    };
-    const strings args{"a b",           "it's",        "say \"hi\"", "$HOME", "$(touch INJ1)", ";touch INJ2",
-                       "`touch INJ3`",  "back\\slash", "",           "=x",    "*",             "-v",
-                       "a|touch INJ4",  "\xe9t\xe9"};
-    for (const auto &w : ways) {
-        SCOPED_TRACE(w.label);
-        temp_dir dir;
-        const std::string folder = dir / "mes \"jeux\" l'\xe9t\xe9 $HOME `touch INJ0`; (x)";
+// Bytes that some shell reads, in arguments and in the program's folder.
+// csh and tcsh read '!' as history even inside single quotes, and refuse a
+// line feed there; a name that is not UTF-8 must not be mended.
+const strings hostile_args{"!",          "!#",          "!!",         "^x^y",     "line\nfeed", "$()",
+                           "$(touch INJ1)", "`touch INJ2`", "'",          "\"",        ";",          ";touch INJ3",
+                           "-e",         "--help",      "",           "\xff\xfe\x80", "a';touch INJ4;'b",
+                           "!#:4",       "a!#b",        "say \"hi\" it's", "*",       "~",          "\\"};
+const std::string hostile_folder_name = "mes \"jeux\" l'\xe9t\xe9 $HOME `touch INJ0`; (x) !#:0 !! ^a^b \n\xff";
+
+struct hostile_setup {
+    temp_dir dir;
+    std::string folder = dir / hostile_folder_name;
+    std::string program = folder + "/mon prog";
+    std::string record = dir / "record";
+    hostile_setup() {
         console_test::fs::create_directories(folder);
-        const std::string program = folder + "/mon prog";
         console_test::fs::copy_file(bin_path("console_relaunch_driver"), program);
-        const std::string record = dir / "record";
-        auto opts = options();
-        opts.env.emplace_back("SHELL", w.shell);
-        opts.env.emplace_back("CONSOLE_DRIVER_RECORD", record);
-        opts.cwd = dir.path().string();
-
-        strings argv{program};
-        if (w.keyword_in_terminal) argv.emplace_back("swxterm");
-        argv.insert(argv.end(), args.begin(), args.end());
-        if (w.keyword_in_terminal) {
-            pty_process p(argv, opts);
-            ASSERT_TRUE(eventually([&] { return exists(record); })) << p.output();
-            const exit_info e = p.finish(15s);
-            EXPECT_TRUE(e.ok()) << describe(e);
-            // xterm's own warnings may show there, the program's output not.
-            EXPECT_EQ(p.output().find("go on"), std::string::npos) << p.output();
-        } else {
-            const piped_result res = run_piped(argv, "", opts, 20s);
-            EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.err;
-            EXPECT_EQ(res.out, "");
-        }
-
+    }
+    // The program ran once, in a window, in its folder, with every argument.
+    void check(const strings &args) const {
         const auto runs = console_test::read_records(record);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_TRUE(runs[0].tty) << "runs in the window's terminal";
+        EXPECT_NE(runs[0].window, "-");
         EXPECT_EQ(runs[0].cwd, folder);
         ASSERT_EQ(runs[0].argv.size(), args.size() + 1);
         EXPECT_EQ(runs[0].argv[0], "./mon prog");
         for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(runs[0].argv[i + 1], args[i]) << "argument " << i;
-        for (const char *injected : {"INJ0", "INJ1", "INJ2", "INJ3", "INJ4"}) {
+        for (const char *injected : {"INJ0", "INJ1", "INJ2", "INJ3", "INJ4", "P"}) {
             EXPECT_FALSE(exists(dir / injected)) << injected;
             EXPECT_FALSE(exists(folder + "/" + injected)) << injected;
         }
+    }
+};
+
+// Whatever the user's login shell, or a $SHELL that is no shell at all,
+// arguments and a folder full of shell syntax reach the program in the
+// window unchanged, and nothing in them runs.
+TEST_F(console_xterm, arguments_and_folder_reach_the_program_unchanged_whatever_the_login_shell) {
+    temp_dir notes;
+    console_test::write_file(notes / "notes.txt", "not a program\n");
+    struct shell_case {
+        std::string shell;
+        bool keyword_in_terminal;  // else output redirected
+    };
+    std::vector<shell_case> cases;
+    for (const char *name : {"sh", "dash", "bash", "zsh", "ksh", "fish", "csh", "tcsh"}) {
+        const auto path = console_test::find_on_path(name);
+        if (!path) {
+            ADD_FAILURE() << name << " is not installed (tools/install-test-deps installs it)";
+            continue;
+        }
+        cases.push_back({path->string(), false});
+    }
+    cases.push_back({"/bin/false", false});
+    cases.push_back({notes / "notes.txt", false});
+    cases.push_back({"/bin/tcsh", true});
+    cases.push_back({"/usr/bin/fish", true});
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shell + (c.keyword_in_terminal ? ", swxterm in a terminal" : ", output redirected"));
+        hostile_setup h;
+        auto opts = options();
+        opts.env.emplace_back("SHELL", c.shell);
+        opts.env.emplace_back("CONSOLE_DRIVER_RECORD", h.record);
+        opts.cwd = h.dir.path().string();
+        strings argv{h.program};
+        if (c.keyword_in_terminal) argv.emplace_back("swxterm");
+        argv.insert(argv.end(), hostile_args.begin(), hostile_args.end());
+        if (c.keyword_in_terminal) {
+            pty_process p(argv, opts);
+            const exit_info e = p.finish(30s);
+            EXPECT_TRUE(e.ok()) << describe(e);
+            // xterm's own warnings may show there, the program's output not.
+            EXPECT_EQ(p.output().find("go on"), std::string::npos) << p.output();
+        } else {
+            const piped_result res = run_piped(argv, "", opts, 30s);
+            EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+            EXPECT_EQ(res.out, "");
+        }
+        h.check(hostile_args);
+    }
+}
+
+// Nothing of the current folder or of the caller's argv[0] decides what
+// runs: the real program runs in the window, and nothing else.
+TEST_F(console_xterm, files_planted_in_the_current_folder_never_run) {
+    struct planted_case {
+        const char *label;
+        std::optional<std::string> path_variable;
+        bool lying_argv0;
+    };
+    const planted_case cases[] = {
+        {"the command text as a program path", std::nullopt, false},
+        {"empty search path", "", false},
+        {"search path through the current folder", ".::/usr/bin:/bin", false},
+        {"argv[0] naming another program", std::nullopt, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        const std::string cwd = dir / "here";
+        const std::string folder = dir / "jeux";
+        console_test::fs::create_directories(cwd);
+        console_test::fs::create_directories(folder);
+        console_test::fs::copy_file(bin_path("console_relaunch_driver"), folder + "/prog");
+        const std::string planted = "#!/bin/sh\n/usr/bin/touch '" + (dir / "PLANTED") + "'\n";
+        // What xterm would take for a program path, relative to the current
+        // folder, were it handed the command text as one string.
+        const std::string command_path = cwd + "/cd \"" + folder + "\"; \"./prog\" ";
+        console_test::fs::create_directories(console_test::fs::path{command_path}.parent_path());
+        console_test::write_file(command_path, planted, true);
+        for (const char *name : {"xterm", "x-terminal-emulator", "sh", "env", "xdg-open", "fake"})
+            console_test::write_file(console_test::fs::path{cwd} / name, planted, true);
+
+        const std::string record = dir / "record";
+        auto opts = options();
+        opts.env.emplace_back("CONSOLE_DRIVER_RECORD", record);
+        if (c.path_variable) opts.env.emplace_back("PATH", *c.path_variable);
+        opts.cwd = cwd;
+        const strings argv = c.lying_argv0
+                                 ? strings{"/bin/bash", "-c", "exec -a \"$0\" \"$1\"", cwd + "/fake", folder + "/prog"}
+                                 : strings{folder + "/prog"};
+        const piped_result res = run_piped(argv, "", opts, 30s);
+        EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+        EXPECT_EQ(res.out, "");
+
+        const auto runs = console_test::read_records(record);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].tty);
+        EXPECT_EQ(runs[0].cwd, folder);
+        EXPECT_EQ(runs[0].argv, strings{"./prog"});
+        EXPECT_FALSE(exists(dir / "PLANTED"));
+    }
+}
+
+// Without xterm on the search path, Debian's alternative or another
+// terminal program opens the window (these hand on to the real xterm, by
+// its full path, after noting what they were given).
+TEST_F(console_xterm, without_xterm_the_desktops_terminal_program_opens_the_window) {
+    const auto xterm = console_test::find_on_path("xterm");
+    ASSERT_TRUE(xterm.has_value());
+    struct terminal_case {
+        const char *name;
+        strings title_args;
+    };
+    const terminal_case cases[] = {
+        {"x-terminal-emulator", {"-T", "Essai", "-e"}},
+        {"kitty", {"--title=Essai", "-o", "background=white", "-o", "foreground=black"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir bin, dir;
+        const std::string args_file = dir / "args";
+        console_test::write_file(bin / c.name,
+                                 "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + args_file +
+                                     "'; done\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
+                                     "exec '" + xterm->string() + "' -e \"$@\"\n",
+                                 true);
+        const std::string record = dir / "record";
+        auto opts = options();
+        opts.env.emplace_back("PATH", bin.path().string());
+        opts.env.emplace_back("CONSOLE_DRIVER_RECORD", record);
+        const std::string program = bin_path("console_relaunch_driver");
+        const piped_result res = run_piped({program, "a b"}, "", opts, 30s);
+        EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+        EXPECT_EQ(res.out, "");
+
+        const std::string folder = console_test::fs::canonical(program).parent_path().string();
+        strings expected = c.title_args;
+        expected.insert(expected.end(), {"/bin/sh", "-ec", "cd \"" + folder + "\"; \"./console_relaunch_driver\" 'a b'"});
+        std::string expected_text;
+        for (const auto &a : expected) expected_text += a + "\n";
+        EXPECT_EQ(read_file(args_file), expected_text);
+        const auto runs = console_test::read_records(record);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_TRUE(runs[0].tty);
+        EXPECT_NE(runs[0].window, "-");
+        EXPECT_EQ(runs[0].argv, (strings{"./console_relaunch_driver", "a b"}));
+    }
+}
+
+// A tool started by a relaunched tool, with the keyword or with its output
+// redirected, opens a window of its own: being started by the relaunch is
+// not handed down.
+TEST_F(console_xterm, a_program_started_from_a_relaunched_one_opens_its_own_window) {
+    for (const char *mode : {"keyword", "redirect"}) {
+        SCOPED_TRACE(mode);
+        temp_dir dir;
+        const std::string record = dir / "record";
+        auto opts = options();
+        opts.env.emplace_back("CONSOLE_DRIVER_RECORD", record);
+        opts.env.emplace_back("CONSOLE_DRIVER_NESTED", mode);
+        const piped_result res = run_piped({bin_path("console_relaunch_driver"), "a"}, "", opts, 30s);
+        EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+        EXPECT_EQ(res.out, "");
+        const auto runs = console_test::read_records(record);
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_TRUE(runs[0].tty);
+        EXPECT_TRUE(runs[1].tty);
+        EXPECT_EQ(runs[1].argv, (strings{"./console_relaunch_driver", "nested"}));
+        EXPECT_NE(runs[0].window, "-");
+        EXPECT_NE(runs[1].window, "-");
+        EXPECT_NE(runs[0].window, runs[1].window) << "the same window";
     }
 }
 

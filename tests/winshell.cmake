@@ -4,10 +4,8 @@
 # shell, the platform layer that they and the rest of the toolkit stand on,
 # and the code page switch in a real console.
 if(WIN32)
-  toolkit_add_test_program(winshell_exec_driver winshell_exec_driver.cpp)
   toolkit_add_test(winshell_windows_test
     SOURCES winshell_windows_test.cpp winshell_platform_test.cpp
-    DEPENDS winshell_exec_driver
     TIMEOUT 60)
 
   # Wine gives a program a console when it starts on a terminal: script(1)

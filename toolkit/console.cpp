@@ -2,7 +2,7 @@
 // signature banner and fatal error reports.
 
 #include "toolkit.h"
-#include "detail/platform.hpp"
+#include "detail/relaunch_platform.hpp"
 #include "detail/xterm_plan.hpp"
 
 #include <algorithm>
@@ -10,10 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Stored by every caller of Erreur(1) right after an allocation (the line
 // readers, the UTF-8 conversion); read only by Erreur.
@@ -81,207 +79,99 @@ extern "C" void Erreur(int type) {
 // ---------------------------------------------------------------------------
 // Terminal window relaunch.
 //
-// Outside a terminal, or with the keyword, the process becomes
-//   xterm -sb -rightbar -T <title> -bg <bg> -fg <fg> -e <command text>
-// whose shell changes to the program's folder and runs it again there; the
-// plan (detail/xterm_plan.hpp) decides every one of those texts.  Without
-// xterm the program is started again directly, once: the program so started
-// finds the marker below in its environment and goes on where it is, so a
-// program with neither a terminal nor xterm does not start itself again and
-// again, opening a notice each time.
+// Outside a terminal, or with the keyword, the program is started again in
+// a window:
+//   xterm -sb -rightbar -T <title> -bg <bg> -fg <fg> -e /bin/sh -ec <command text>
+// whose shell changes to the program's folder and runs it there; without
+// xterm, in the desktop's own terminal program.  The plan
+// (detail/xterm_plan.hpp) decides every text and argument; the platform
+// piece (detail/relaunch_platform.hpp) starts them and learns from the
+// program in the window that it came up.  When no window comes up the
+// program is started again directly, once, and says why.  A process started
+// by the relaunch, in a window or directly, goes on where it is, terminal
+// or not, so that nothing starts itself again and again.
 // ---------------------------------------------------------------------------
 
-#if !defined(_WIN32)
 namespace {
 
-// Set only for the direct start, and taken out of the environment by the
-// program started, so that the tools it starts in turn do not see it.
-constexpr const char *direct_start_marker = "TOOLKIT_RELANCE_DIRECTE";
+// Messages on standard output, Latin-1 as stored.
+constexpr const char *too_long_message = "\nTexte trop long pour relancer le programme dans xterm.\n";
+constexpr const char *no_display_message =
+    "\nAucun affichage graphique n'a \xe9t\xe9 trouv\xe9, xterm ne peut pas ouvrir de fen\xeatre.\n";
+constexpr const char *missing_message =
+    "\nxterm n'a pas \xe9t\xe9 trouv\xe9, il est conseill\xe9 d'installer xterm.\n";
+constexpr const char *no_window_message =
+    "\nLa fen\xeatre de xterm ne s'est pas ouverte, il est conseill\xe9 de v\xe9rifier l'affichage "
+    "graphique.\n";
 
-// Both lines reach the notice in Latin-1, as stored.
-constexpr std::string_view notice_text =
+// Notices for a user who sees no terminal (Latin-1 here, UTF-8 in the file).
+constexpr const char *too_long_notice = "Texte trop long pour relancer le programme dans xterm.\n";
+constexpr const char *missing_notice =
     "xterm n'a pas \xe9t\xe9 trouv\xe9, il est n\xe9" "cessaire pour une utilisation de Talvorne hors "
     "terminal.\n"
     "Sans xterm, Talvorne doit \xea" "tre ex\xe9" "cut\xe9 depuis le terminal.\n";
+constexpr const char *no_window_notice =
+    "La fen\xeatre de xterm ne s'est pas ouverte, elle est n\xe9" "cessaire pour une utilisation de Talvorne "
+    "hors terminal.\n"
+    "Sans fen\xeatre, Talvorne doit \xea" "tre ex\xe9" "cut\xe9 depuis le terminal.\n";
 
-// Long enough for the desktop's viewer to have read the notice: the opener
-// often hands the file on and returns before the viewer has even started.
-constexpr unsigned notice_lifetime_seconds = 60;
-
-bool take_direct_start_marker() {
-    if (std::getenv(direct_start_marker) == nullptr) return false;
-    ::unsetenv(direct_start_marker);
-    return true;
+// The notice goes to another program: converted with linux_acc, the rule
+// for texts handed over.
+void show_notice(const char *latin1) {
+    std::string utf8(2 * std::strlen(latin1) + 1, '\0');
+    toolkit::detail::show_notice(linux_acc(latin1, utf8.data()));
 }
 
-// Plain POSIX calls rather than std::filesystem: its mere presence links the
-// C++ runtime's locale and stream machinery into every program, whose
-// initialisers then run at each start although nothing here formats with
-// streams.
-std::optional<std::string> current_folder() {
-    std::string path(256, '\0');
-    while (::getcwd(path.data(), path.size()) == nullptr) {
-        if (errno != ERANGE) return std::nullopt;
-        path.resize(path.size() * 2);
-    }
-    path.resize(std::strlen(path.c_str()));
-    return path;
-}
-
-std::optional<std::string> own_executable() {
-    std::string path(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < path.size()) {
-            path.resize(static_cast<std::size_t>(n));
-            return path;
-        }
-        path.resize(path.size() * 2);  // possibly cut: try again with more room
-    }
-}
-
-// A private file for the notice in the temporary folder (TMPDIR, or /tmp
-// when that is unset or unusable); -1 when neither takes one.
-int create_notice_file(std::string &path) {
-    constexpr std::string_view name = "/xterm-absent-XXXXXX.txt";
-    const char *tmpdir = std::getenv("TMPDIR");
-    for (const char *dir : {tmpdir, "/tmp"}) {
-        if (dir == nullptr || *dir == '\0') continue;
-        path = std::string{dir}.append(name);
-        const int fd = ::mkstemps(path.data(), 4);
-        if (fd >= 0) return fd;
-    }
-    return -1;
-}
-
-// The exec calls take a null-terminated vector of mutable pointers; the
-// strings stay owned by the plan, which outlives the call.
-std::vector<char *> exec_vector(std::vector<std::string> &args) {
-    std::vector<char *> out;
-    out.reserve(args.size() + 1);
-    for (auto &a : args) out.push_back(a.data());
-    out.push_back(nullptr);
-    return out;
-}
-
-// Removes the notice file after notice_lifetime_seconds, from a process of
-// its own that holds none of the caller's descriptors (a pipe reading the
-// program's output must see its end when the program ends).
-void remove_later(const std::string &path) {
-    const char *file = path.c_str();
-    const pid_t child = ::fork();
-    if (child < 0) return;  // the file stays in the temporary folder
-    if (child == 0) {
-        // Only calls that are safe between fork and exec from here on.
-        ::setsid();
-        if (::fork() != 0) ::_exit(0);
-        const int null_fd = ::open("/dev/null", O_RDWR);
-        if (null_fd >= 0) {
-            ::dup2(null_fd, 0);
-            ::dup2(null_fd, 1);
-            ::dup2(null_fd, 2);
-        }
-        ::close_range(3, ~0U, 0);
-        unsigned left = notice_lifetime_seconds;
-        while (left > 0) left = ::sleep(left);
-        ::unlink(file);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-}
-
-// The notice for a user who sees no terminal: a private file of its own in
-// the temporary folder (never a fixed name in the current folder, which
-// would clobber a user's file), shown by the desktop's file opener.
-void show_notice() {
-    std::string path;
-    const int fd = create_notice_file(path);
-    if (fd < 0) return;
-    std::string_view left = notice_text;
-    while (!left.empty()) {
-        const ssize_t n = ::write(fd, left.data(), left.size());
-        if (n <= 0) break;
-        left.remove_prefix(static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!left.empty()) {
-        ::unlink(path.c_str());
-        return;
-    }
-
-    std::vector<std::string> args{"xdg-open", path};
-    auto argv = exec_vector(args);
-    std::fflush(nullptr);  // the opener shares our output
-    pid_t opener = -1;
-    if (::posix_spawnp(&opener, "xdg-open", nullptr, nullptr, argv.data(), environ) != 0) {
-        ::unlink(path.c_str());  // nothing will ever read it
-        return;
-    }
-    int status = 0;
-    while (::waitpid(opener, &status, 0) < 0 && errno == EINTR) {
-    }
-    remove_later(path);
+// Tells what happened, on standard output and, for a user without a
+// terminal, in a notice; a notice needs a display to be seen on.
+void report(const char *message, const char *notice) {
+    putsacc(message);
+    std::fflush(stdout);
+    if (notice != nullptr && !toolkit::detail::output_is_terminal() && toolkit::detail::graphical_display())
+        show_notice(notice);
 }
 
 }  // namespace
-#endif
 
 extern "C" void startxterm(int argc, char *const argv[], const char *titre, const char *couleurs) {
-#if defined(_WIN32)
-    // A console program started from the Windows desktop always gets a
-    // console window of its own, and there is no xterm to start.
-    (void)argc;
-    (void)argv;
-    (void)titre;
-    (void)couleurs;
-#else
     namespace detail = toolkit::detail;
+    if (!detail::relaunch_supported()) return;
     // Kept for the whole run, not only for the call that took the marker: a
     // tool that calls startxterm and then Titre (which calls it again) would
-    // otherwise start itself again at the second call, and so on without end.
-    static bool started_directly = false;
-    if (take_direct_start_marker()) started_directly = true;
+    // otherwise start itself again at the second call.
+    static bool started_by_relaunch = false;
+    if (detail::take_relaunch_marker()) started_by_relaunch = true;
+    if (started_by_relaunch) return;
     const auto args = detail::argument_list(argc, argv);
     const bool keyword = detail::has_keyword(args);
-    if (::isatty(STDOUT_FILENO) && !keyword) return;
-    // Started again without a window after xterm was missing: the notice has
-    // been shown once, the program goes on where it is.
-    if (started_directly) return;
+    if (detail::output_is_terminal() && !keyword) return;
 
     auto plan = detail::plan_launch({.argv = args,
                                      .title = titre != nullptr ? titre : "",
                                      .colours = couleurs != nullptr ? couleurs : "",
-                                     .cwd = current_folder(),
-                                     .exe = own_executable()});
+                                     .cwd = detail::current_folder(),
+                                     .exe = detail::own_executable()});
     if (plan.status == detail::plan_status::too_long) {
-        putsacc("\nTexte trop long pour relancer le programme dans xterm.\n");
-        std::fflush(stdout);
-        return;
+        report(too_long_message, too_long_notice);
+        return;  // the program goes on where it is
     }
     if (plan.status != detail::plan_status::ready) return;  // nowhere to start it from
 
     // The converted title stays in chfunc, as after any title conversion.
-    const std::string &title = plan.xterm_args[4];
-    std::memcpy(chfunc, title.c_str(), title.size() + 1);
+    std::memcpy(chfunc, plan.title.c_str(), plan.title.size() + 1);
 
     std::fflush(nullptr);  // the caller's buffered output must not be lost
-    auto xterm_argv = exec_vector(plan.xterm_args);
-    // Without a display xterm would start, fail to open its window and take
-    // the program's run with it; go the way of a missing xterm instead.
-    if (const char *display = std::getenv("DISPLAY"); display != nullptr && *display != '\0')
-        ::execvp("xterm", xterm_argv.data());
-
-    putsacc("\nxterm n'a pas \xe9t\xe9 trouv\xe9, il est conseill\xe9 d'installer xterm.\n");
-    std::fflush(stdout);
-    if (!::isatty(STDOUT_FILENO)) show_notice();
-
-    auto direct_argv = exec_vector(plan.direct_args);
-    ::setenv(direct_start_marker, "1", 1);
-    ::execv(direct_argv[0], direct_argv.data());
-    ::unsetenv(direct_start_marker);  // not started: the caller goes on here
-#endif
+    if (!detail::graphical_display()) {
+        report(no_display_message, nullptr);
+    } else {
+        // Returns only when no window came up.
+        const auto attempt = detail::open_window(plan, detail::desktop_name());
+        if (attempt.xterm_started)
+            report(no_window_message, no_window_notice);
+        else
+            report(missing_message, missing_notice);
+    }
+    detail::start_directly(plan);  // returns only when it fails: the caller goes on here
 }
 
 // ---------------------------------------------------------------------------

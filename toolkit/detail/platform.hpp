@@ -10,18 +10,12 @@
 // Windows: the POSIX names the toolkit uses, over the console API and the C
 // runtime (defined in win_platform.cpp).
 //
-// The C runtime already declares isatty, write, getcwd, execl and execlp
-// under their POSIX names, but with other types (unsigned counts, int sizes,
-// intptr_t results) and other meanings: its isatty says yes for the NUL
-// device, its exec functions start a new process and let the caller end at
-// once, so the shell prompt comes back while the program still runs.  Those
-// headers are included first, so that their include guards keep them from
-// coming in again, and the names are then bound to our own versions by
-// macros.  Nothing here includes <windows.h>.
+// The C runtime already declares write under its POSIX name, but with an
+// unsigned count.  Its header is included first, so that its include guard
+// keeps it from coming in again, and the name is then bound to our own
+// version by a macro.  Nothing here includes <windows.h>.
 // ---------------------------------------------------------------------------
-#include <direct.h>
 #include <io.h>
-#include <process.h>
 #include <sys/time.h>
 #include <sys/types.h>
 
@@ -86,32 +80,12 @@ int tcgetattr(int fd, struct termios *settings);
 int tcsetattr(int fd, int action, const struct termios *settings);
 void cfmakeraw(struct termios *settings);
 
-// A console, not merely a character device: NUL and serial ports are no
-// terminal.
-int toolkit_win_isatty(int fd);
 // Counts above INT_MAX are cut, as a short write.
 ssize_t toolkit_win_write(int fd, const void *data, std::size_t count);
-char *toolkit_win_getcwd(char *buf, std::size_t size);
-// The nearest Windows has to replacing the process: the program runs as a
-// child on the same console, the caller waits for it (leaving Ctrl-C to it)
-// and then ends with its exit status, without running its own exit
-// handlers.  Returns -1 with errno set only when the program cannot be
-// started.  Arguments are quoted so that the child sees them as given.
-int toolkit_win_execlp(const char *file, const char *arg0, ...);
-int toolkit_win_execl(const char *path, const char *arg0, ...);
 // The system clock to the microsecond.  The zone argument is ignored.
 int toolkit_win_gettimeofday(struct timeval *tv, void *zone);
 
-// The environment, as the C runtime and the programs started from here see
-// it.  Windows keeps no empty variables: an empty value removes the name.
-int setenv(const char *name, const char *value, int overwrite);
-int unsetenv(const char *name);
-
-#define isatty toolkit_win_isatty
 #define write toolkit_win_write
-#define getcwd toolkit_win_getcwd
-#define execlp toolkit_win_execlp
-#define execl toolkit_win_execl
 #define gettimeofday toolkit_win_gettimeofday
 
 // Character set conversion (<iconv.h> in the Windows build is a small

@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,59 +51,6 @@ int translation_mode(int fd) {
     const int mode = _setmode(fd, _O_BINARY);
     if (mode != -1) _setmode(fd, mode);
     return mode == -1 ? 0 : mode;
-}
-
-// ---------------------------------------------------------------------------
-// Starting programs.
-// ---------------------------------------------------------------------------
-
-// The child's runtime splits its command line at blanks, reads "..." as one
-// argument and a backslash run as literal unless a double quote follows it;
-// this writes arg so that it comes back unchanged.
-std::string quote_argument(std::string_view arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string_view::npos) return std::string{arg};
-    std::string out{'"'};
-    std::size_t backslashes = 0;
-    for (const char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        const std::size_t n = c == '"' ? 2 * backslashes + 1 : backslashes;
-        out.append(n, '\\');
-        out.push_back(c);
-        backslashes = 0;
-    }
-    // Before the closing quote they are doubled too.
-    out.append(2 * backslashes, '\\');
-    out.push_back('"');
-    return out;
-}
-
-std::vector<std::string> collect_arguments(const char *arg0, va_list rest) {
-    std::vector<std::string> args;
-    for (const char *a = arg0; a != nullptr; a = va_arg(rest, const char *)) args.push_back(quote_argument(a));
-    return args;
-}
-
-// Runs the program in place of the caller: see platform.hpp.
-int run_in_place(const char *file, const std::vector<std::string> &args, bool search) {
-    std::vector<const char *> argv;
-    argv.reserve(args.size() + 1);
-    for (const auto &a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    // The caller's buffered output belongs before the child's.
-    std::fflush(nullptr);
-    const std::intptr_t child =
-        search ? _spawnvp(_P_NOWAIT, file, argv.data()) : _spawnv(_P_NOWAIT, file, argv.data());
-    if (child == -1) return -1;
-    // The console's Ctrl-C and Ctrl-Break now belong to the child: the
-    // waiting caller must not die under it and give the prompt back.
-    SetConsoleCtrlHandler(nullptr, TRUE);
-    int status = 0;
-    if (_cwait(&status, child, 0) == -1) status = 1;
-    _exit(status);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,39 +182,12 @@ void cfmakeraw(struct termios *settings) {
 }
 
 // ---------------------------------------------------------------------------
-// Descriptors, folders, programs, clock.
+// Descriptors and clock.
 // ---------------------------------------------------------------------------
-
-int toolkit_win_isatty(int fd) {
-    DWORD mode = 0;
-    if (console_of(fd, mode) != nullptr) return 1;
-    errno = ENOTTY;
-    return 0;
-}
 
 ssize_t toolkit_win_write(int fd, const void *data, std::size_t count) {
     const auto n = static_cast<unsigned int>(std::min<std::size_t>(count, INT_MAX));
     return _write(fd, data, n);
-}
-
-char *toolkit_win_getcwd(char *buf, std::size_t size) {
-    return _getcwd(buf, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
-}
-
-int toolkit_win_execlp(const char *file, const char *arg0, ...) {
-    va_list rest;
-    va_start(rest, arg0);
-    const auto args = collect_arguments(arg0, rest);
-    va_end(rest);
-    return run_in_place(file, args, true);
-}
-
-int toolkit_win_execl(const char *path, const char *arg0, ...) {
-    va_list rest;
-    va_start(rest, arg0);
-    const auto args = collect_arguments(arg0, rest);
-    va_end(rest);
-    return run_in_place(path, args, false);
 }
 
 int toolkit_win_gettimeofday(struct timeval *tv, void *zone) {
@@ -283,35 +202,6 @@ int toolkit_win_gettimeofday(struct timeval *tv, void *zone) {
     tv->tv_sec = static_cast<long>(steps / steps_per_second);
     tv->tv_usec = static_cast<long>((steps % steps_per_second) / 10);
     return 0;
-}
-
-namespace {
-
-// A name with "=" or an empty name cannot be set: the runtime would read the
-// entry "NAME=VALUE" differently.
-bool valid_variable_name(const char *name) {
-    return name != nullptr && *name != '\0' && std::strchr(name, '=') == nullptr;
-}
-
-}  // namespace
-
-int setenv(const char *name, const char *value, int overwrite) {
-    if (!valid_variable_name(name) || value == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (overwrite == 0 && std::getenv(name) != nullptr) return 0;
-    const std::string entry = std::string{name} + "=" + value;
-    return _putenv(entry.c_str()) == 0 ? 0 : -1;
-}
-
-int unsetenv(const char *name) {
-    if (!valid_variable_name(name)) {
-        errno = EINVAL;
-        return -1;
-    }
-    const std::string entry = std::string{name} + "=";
-    return _putenv(entry.c_str()) == 0 ? 0 : -1;
 }
 
 // ---------------------------------------------------------------------------

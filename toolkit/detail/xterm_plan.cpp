@@ -1,5 +1,6 @@
-// The relaunch plan: colour names, program location, command text and the
-// two argument vectors.  No process state is read or changed here.
+// The relaunch plan: colour names, program location, command text, the
+// argument vectors and the terminal programs' spellings of them.  No
+// process state is read or changed here.
 
 #include "detail/xterm_plan.hpp"
 
@@ -21,6 +22,13 @@ constexpr std::array<std::string_view, 16> colour_table{
     "grey50", "blue1", "green",  "cyan1", "red1", "magenta1",    "yellow1", "white",
 };
 
+// The same colours as X11 defines them, index for index, for terminal
+// programs that take only "#rrggbb".
+constexpr std::array<std::string_view, 16> colour_table_hex{
+    "#000000", "#000080", "#008b00", "#008b8b", "#8b0000", "#8b008b", "#8b8b00", "#bfbfbf",
+    "#7f7f7f", "#0000ff", "#00ff00", "#00ffff", "#ff0000", "#ff00ff", "#ffff00", "#ffffff",
+};
+
 // A code outside the table, or a "name:name" code without ':', leaves that
 // colour to the user's own xterm setting rather than to an undefined name.
 constexpr std::string_view default_background{"XtDefaultBackground"};
@@ -38,8 +46,9 @@ bool is_ordinary(char c) {
            std::string_view{"-_./:=,+"}.find(c) != std::string_view::npos;
 }
 
-// Bytes that some shell reads inside double quotes ($ ` \ " for sh, ! for
-// csh and interactive bash), and control bytes, which csh refuses there.
+// Bytes that a shell reads inside double quotes ($ ` \ "), '!' (history in
+// an interactive bash) and control bytes: a path holding any of them is
+// single-quoted instead.
 bool safe_in_double_quotes(std::string_view s) {
     return std::none_of(s.begin(), s.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
@@ -86,6 +95,7 @@ std::optional<program_location> locate_program(std::string_view path,
         const auto slash = absolute.rfind('/');
         return program_location{std::string{absolute.substr(0, slash)}, std::string{absolute.substr(slash)}};
     };
+    if (exe && exe->starts_with('/')) return split(*exe);
     if (path.starts_with('/')) return split(path);
     const auto slash = path.rfind('/');
     if (slash != std::string_view::npos && path.substr(0, slash) == "." && slash + 1 < path.size() && cwd &&
@@ -95,25 +105,26 @@ std::optional<program_location> locate_program(std::string_view path,
         if (folder == "/") folder.clear();  // the root folder, named by the '/' of the name
         return program_location{std::move(folder), std::string{path.substr(slash)}};
     }
-    if (exe && exe->starts_with('/')) return split(*exe);
     return std::nullopt;
 }
 
 std::string shell_word(std::string_view arg) {
     if (!arg.empty() && !arg.starts_with('=') && std::all_of(arg.begin(), arg.end(), is_ordinary))
         return std::string{arg};
-    // A leading '=' is quoted too: zsh would take =word for the path of the
-    // command word.
+    // A leading '=' is quoted too: zsh, which stands in for /bin/sh on some
+    // systems, reads =word as the path of a command.
     std::string out;
     bool open = false;
     for (const char c : arg) {
-        if (c == '\'' || c == '\\') {
-            // Outside any quotes, \' and \\ mean the same in every shell;
-            // inside single quotes fish would read the backslash.
+        if (c == '\'') {
+            // Nothing ends single quotes but a quote: close them, and write
+            // this one outside.
             if (open) out += '\'';
             open = false;
-            out += '\\';
-        } else if (!open) {
+            out += "\\'";
+            continue;
+        }
+        if (!open) {
             out += '\'';
             open = true;
         }
@@ -167,15 +178,152 @@ launch_plan plan_launch(const launch_request &request) {
     // Cut at a character boundary, never inside a converted letter.
     std::array<char, window_title_size> title{};
     const std::size_t title_len = latin1_to_display(request.title, title);
-    auto [background, foreground] = colour_names(request.colours);
+    plan.title.assign(title.data(), title_len);
+    plan.colours = colour_names(request.colours);
+    plan.command = std::move(command);
 
-    plan.xterm_args = {"xterm", "-sb", "-rightbar", "-T", std::string{title.data(), title_len}, "-bg",
-                       std::move(background), "-fg", std::move(foreground), "-e", std::move(command)};
+    plan.xterm_args = {"xterm", "-sb", "-rightbar", "-T", plan.title, "-bg", plan.colours.background, "-fg",
+                       plan.colours.foreground, "-e", std::string{window_shell},
+                       std::string{window_shell_options}, plan.command};
     plan.direct_args.reserve(args.size() + 1);
     plan.direct_args.push_back(full_path);
     plan.direct_args.insert(plan.direct_args.end(), args.begin(), args.end());
     plan.status = plan_status::ready;
     return plan;
+}
+
+// ---------------------------------------------------------------------------
+// Terminal programs.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Trial order, the desktops' own terminals moved up for their desktop.
+constexpr std::array<terminal_program, 9> terminal_table{{
+    {terminal_kind::xterm, "xterm", "", true},
+    {terminal_kind::debian_alternative, "x-terminal-emulator", "", false},
+    {terminal_kind::gnome, "gnome-terminal", "GNOME", true},
+    {terminal_kind::konsole, "konsole", "KDE", true},
+    {terminal_kind::xfce, "xfce4-terminal", "XFCE", true},
+    {terminal_kind::lxqt, "qterminal", "LXQt", true},
+    {terminal_kind::kitty, "kitty", "", true},
+    {terminal_kind::alacritty, "alacritty", "", true},
+    {terminal_kind::foot, "foot", "", true},
+}};
+
+bool same_without_case(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool on_desktop(std::string_view desktops, std::string_view name) {
+    if (name.empty()) return false;
+    while (true) {
+        const auto colon = desktops.find(':');
+        if (same_without_case(desktops.substr(0, colon), name)) return true;
+        if (colon == std::string_view::npos) return false;
+        desktops.remove_prefix(colon + 1);
+    }
+}
+
+// The window's command: /bin/sh -ec <command text>, as separate words.
+void append_window_command(std::vector<std::string> &out, const launch_plan &plan) {
+    out.emplace_back(window_shell);
+    out.emplace_back(window_shell_options);
+    out.push_back(plan.command);
+}
+
+// A colour as a name for the programs that know X11's names; none where
+// xterm would have used its own default.
+std::optional<std::string> colour_name(const std::string &name) {
+    if (name.empty() || name.starts_with("XtDefault")) return std::nullopt;
+    return name;
+}
+
+}  // namespace
+
+std::optional<std::string> colour_hex(std::string_view name) {
+    if (name.size() == 7 && name[0] == '#' &&
+        std::all_of(name.begin() + 1, name.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        }))
+        return std::string{name};
+    for (std::size_t i = 0; i < colour_table.size(); ++i)
+        if (same_without_case(colour_table[i], name)) return std::string{colour_table_hex[i]};
+    return std::nullopt;
+}
+
+std::vector<terminal_program> terminal_order(std::string_view desktop) {
+    std::vector<terminal_program> out(terminal_table.begin(), terminal_table.end());
+    // xterm and the Debian alternative keep the lead.
+    std::stable_partition(out.begin() + 2, out.end(),
+                          [&](const terminal_program &t) { return on_desktop(desktop, t.desktop); });
+    return out;
+}
+
+std::optional<terminal_program> terminal_named(std::string_view file_name) {
+    constexpr std::string_view wrapper{".wrapper"};
+    if (file_name.ends_with(wrapper)) file_name.remove_suffix(wrapper.size());
+    if (file_name == "lxterm" || file_name == "uxterm" || file_name == "koi8rxterm") file_name = "xterm";
+    for (const auto &t : terminal_table)
+        if (t.kind != terminal_kind::debian_alternative && t.file == file_name) return t;
+    return std::nullopt;
+}
+
+std::vector<std::string> terminal_arguments(terminal_kind kind, const launch_plan &plan) {
+    std::vector<std::string> out;
+    const auto bg = colour_name(plan.colours.background);
+    const auto fg = colour_name(plan.colours.foreground);
+    const auto bg_hex = colour_hex(plan.colours.background);
+    const auto fg_hex = colour_hex(plan.colours.foreground);
+    switch (kind) {
+    case terminal_kind::xterm:
+        out.assign(plan.xterm_args.begin() + 1, plan.xterm_args.end());
+        return out;
+    case terminal_kind::debian_alternative:
+        // All that every alternative takes.
+        out = {"-T", plan.title, "-e"};
+        break;
+    case terminal_kind::gnome:
+        // Without --wait the window goes to the terminal server and the
+        // program returns at once.  Colours belong to its profiles only.
+        out = {"--wait", "--title=" + plan.title, "--"};
+        break;
+    case terminal_kind::konsole:
+        // --separate: a window of this process, not of a running konsole.
+        out = {"--separate", "-p", "tabtitle=" + plan.title, "-e"};
+        break;
+    case terminal_kind::xfce:
+        out = {"--disable-server", "--title=" + plan.title};
+        if (bg) out.push_back("--color-bg=" + *bg);
+        if (fg) out.push_back("--color-text=" + *fg);
+        out.emplace_back("-x");
+        break;
+    case terminal_kind::lxqt:
+        // No option for the title or the colours.
+        out = {"-e"};
+        break;
+    case terminal_kind::kitty:
+        out = {"--title=" + plan.title};
+        if (bg) out.insert(out.end(), {"-o", "background=" + *bg});
+        if (fg) out.insert(out.end(), {"-o", "foreground=" + *fg});
+        break;
+    case terminal_kind::alacritty:
+        // The quotes are part of the value: a string in its configuration.
+        out = {"--title=" + plan.title};
+        if (bg_hex) out.insert(out.end(), {"-o", "colors.primary.background=\"" + *bg_hex + "\""});
+        if (fg_hex) out.insert(out.end(), {"-o", "colors.primary.foreground=\"" + *fg_hex + "\""});
+        out.emplace_back("-e");
+        break;
+    case terminal_kind::foot:
+        out = {"--title=" + plan.title};
+        if (bg_hex) out.insert(out.end(), {"-o", "colors.background=" + bg_hex->substr(1)});
+        if (fg_hex) out.insert(out.end(), {"-o", "colors.foreground=" + fg_hex->substr(1)});
+        break;
+    }
+    append_window_command(out, plan);
+    return out;
 }
 
 }  // namespace toolkit::detail
