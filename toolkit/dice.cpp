@@ -66,21 +66,28 @@ struct interval {
 };
 
 bool combine(char op, const interval &a, const interval &b, interval &out) {
+    // Into a fresh result first: out may be a or b, and the overflow
+    // builtins must never write where they still read.
+    interval r{};
     switch (op) {
     case '+':
-        return !__builtin_add_overflow(a.lo, b.lo, &out.lo) && !__builtin_add_overflow(a.hi, b.hi, &out.hi);
+        if (__builtin_add_overflow(a.lo, b.lo, &r.lo) || __builtin_add_overflow(a.hi, b.hi, &r.hi)) return false;
+        break;
     case '-':
-        return !__builtin_sub_overflow(a.lo, b.hi, &out.lo) && !__builtin_sub_overflow(a.hi, b.lo, &out.hi);
+        if (__builtin_sub_overflow(a.lo, b.hi, &r.lo) || __builtin_sub_overflow(a.hi, b.lo, &r.hi)) return false;
+        break;
     default: {
         // '*': the terms are independent, so every corner is a result.
         std::int64_t c[4];
         if (__builtin_mul_overflow(a.lo, b.lo, &c[0]) || __builtin_mul_overflow(a.lo, b.hi, &c[1]) ||
             __builtin_mul_overflow(a.hi, b.lo, &c[2]) || __builtin_mul_overflow(a.hi, b.hi, &c[3]))
             return false;
-        out = {*std::min_element(c, c + 4), *std::max_element(c, c + 4)};
-        return true;
+        r = {*std::min_element(c, c + 4), *std::max_element(c, c + 4)};
+        break;
     }
     }
+    out = r;
+    return true;
 }
 
 // Bounds of a dice term.  T dice are rolled: the count, plus up to
