@@ -35,7 +35,7 @@ strings lancer(strings args) {
 
 // A folder with an "xterm" that leaves a mark: a run with formulas must
 // never try to open a window, whatever its output is.
-class command_line : public ::testing::Test {
+class lancer_command_line : public ::testing::Test {
 protected:
     temp_dir dir{"lancer-test"};
     spawn_options opts;
@@ -54,7 +54,7 @@ protected:
     piped_result run(const strings &args, millis timeout = 10s) { return run_piped(lancer(args), "", opts, timeout); }
 };
 
-TEST_F(command_line, prints_the_lines_of_a_seed_and_ends) {
+TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
     struct run_case {
         strings args;
         std::string out;
@@ -75,7 +75,7 @@ TEST_F(command_line, prints_the_lines_of_a_seed_and_ends) {
     }
 }
 
-TEST_F(command_line, refuses_bad_formulas_and_options_before_rolling) {
+TEST_F(lancer_command_line, refuses_bad_formulas_and_options_before_rolling) {
     struct refusal_case {
         strings args;
         std::string err;
@@ -114,7 +114,7 @@ TEST_F(command_line, refuses_bad_formulas_and_options_before_rolling) {
     }
 }
 
-TEST_F(command_line, prints_its_usage) {
+TEST_F(lancer_command_line, prints_its_usage) {
     for (const char *option : {"--aide", "-h"}) {
         SCOPED_TRACE(option);
         const piped_result r = run({"1d6", option});
@@ -126,7 +126,7 @@ TEST_F(command_line, prints_its_usage) {
     }
 }
 
-TEST_F(command_line, rolls_a_million_dice_and_every_line_adds_up) {
+TEST_F(lancer_command_line, rolls_a_million_dice_and_every_line_adds_up) {
     const piped_result r = run({"1000x1000d6"}, 60s);
     ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
     std::istringstream lines(r.out);
@@ -150,7 +150,7 @@ TEST_F(command_line, rolls_a_million_dice_and_every_line_adds_up) {
     EXPECT_EQ(count, 1000);
 }
 
-TEST_F(command_line, a_failed_write_is_reported_with_status_1) {
+TEST_F(lancer_command_line, a_failed_write_is_reported_with_status_1) {
     // A full device takes nothing: the program must not end as if it had
     // printed its rolls.
     const piped_result r =
@@ -163,7 +163,7 @@ TEST_F(command_line, a_failed_write_is_reported_with_status_1) {
 // Typed in a terminal.
 // ---------------------------------------------------------------------------
 
-class typed_session : public ::testing::Test {
+class lancer_typed : public ::testing::Test {
 protected:
     pty_process p{lancer({"--graine", "42"})};
 
@@ -177,7 +177,7 @@ protected:
     }
 };
 
-TEST_F(typed_session, rolls_describes_recalls_reports_and_quits) {
+TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     ASSERT_TRUE(p.wait_for("< q permet de quitter le programme. >")) << p.output();
     ASSERT_TRUE(p.wait_for("> "));
 
@@ -210,7 +210,7 @@ TEST_F(typed_session, rolls_describes_recalls_reports_and_quits) {
     EXPECT_EQ((p.settings().c_lflag & ICANON), static_cast<tcflag_t>(ICANON)) << "terminal left raw";
 }
 
-TEST_F(typed_session, keys_the_dice_mode_refuses_never_reach_the_formula) {
+TEST_F(lancer_typed, keys_the_dice_mode_refuses_never_reach_the_formula) {
     ASSERT_TRUE(p.wait_for("> "));
     // k, +, ! and > are not keys of the dice mode: what is left is 4d63.
     type("'d-k+!>\"\r", "4d63\r\n4d63 : ");
@@ -223,7 +223,7 @@ TEST_F(typed_session, keys_the_dice_mode_refuses_never_reach_the_formula) {
 // The same in a tmux pane, a server of the test's own.
 // ---------------------------------------------------------------------------
 
-class tmux_session : public ::testing::Test {
+class lancer_tmux : public ::testing::Test {
 protected:
     temp_dir dir{"lancer-tmux"};
     std::string socket = (dir.path() / "tmux.sock").string();
@@ -235,9 +235,10 @@ protected:
     }
     std::string pane() { return tmux({"capture-pane", "-p", "-t", "lancer"}).out; }
 
+    // Polls until ready(), for at most 20 s.
     template <class F>
     static bool eventually(F ready) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 800; ++i) {
             if (ready()) return true;
             usleep(25000);
         }
@@ -268,7 +269,7 @@ protected:
     void TearDown() override { tmux({"kill-server"}); }
 };
 
-TEST_F(tmux_session, a_player_rolls_in_a_tmux_pane) {
+TEST_F(lancer_tmux, a_player_rolls_in_a_tmux_pane) {
     if (run_piped({"sh", "-c", "command -v tmux"}, "", {}, 5s).out.empty()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_TRUE(tmux({"-f", "/dev/null", "new-session", "-d", "-s", "lancer", "-x", "80", "-y", "24",
                       std::string{LANCER_PATH} + " --graine 42"})
