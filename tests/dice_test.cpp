@@ -196,69 +196,91 @@ struct scripted {
     }
 };
 
-TEST(dice_draw, draws_past_the_last_whole_stretch_are_drawn_again) {
-    struct draw_case {
+// A generator value whose base-`faces` digits, lowest first, are `digits`.
+int packed(int faces, const std::vector<int> &digits) {
+    std::int64_t v = 0;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) v = v * faces + *d;
+    return static_cast<int>(v);
+}
+
+TEST(dice_draw, several_faces_per_value_and_the_last_stretch_drawn_again) {
+    struct stream_case {
         int faces;
-        std::vector<int> values;
-        int expected;
-        std::size_t used;
+        int per_value;
+        std::uint32_t limit;  // c * faces^per_value: values from here up are drawn again
     };
-    // 2^31 = 715827882 * 3 + 2: the values 2147483646 and 2147483647 would
-    // give faces 1 and 2 one chance more than face 3.
-    const draw_case cases[] = {
-        {3, {2147483647, 2147483646, 7}, 2, 3},
-        {3, {2147483645}, 3, 1},
-        {6, {2147483646, 0}, 1, 2},
-        {6, {2147483645}, 6, 1},
-        {2, {2147483647}, 2, 1},   // 2 divides 2^31: nothing is drawn again
-        {1000000, {2147000000, 2146999999}, 1000000, 2},
-        {100, {2147483600, 199}, 100, 2},
+    // The most faces per value drawn, counting the values drawn again.
+    const stream_case cases[] = {
+        {2, 31, 2147483648u},       {3, 17, 2066242608u},     {6, 10, 2116316160u},
+        {20, 6, 2112000000u},       {100, 4, 2100000000u},    {46340, 2, 2147395600u},
+        {46341, 1, 2147441940u},    {1000000, 1, 2147000000u},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "d" << c.faces << " first value " << c.values.front());
-        scripted s{c.values};
+        SCOPED_TRACE(testing::Message() << "d" << c.faces);
+        scripted s{{static_cast<int>(c.limit - 1u)}};
+        if (c.limit < 2147483648u) s.values.insert(s.values.begin(), {2147483647, static_cast<int>(c.limit)});
         const dice::source draw{scripted::draw, &s};
-        EXPECT_EQ(dice::uniform(draw, 1, c.faces), c.expected);
-        EXPECT_EQ(s.next, c.used);
+        dice::face_stream faces{draw, 1, c.faces};
+        EXPECT_EQ(faces.per_value(), c.per_value);
+        EXPECT_EQ(faces.limit(), c.limit);
+        // The largest usable value: its digits, lowest first.
+        std::uint32_t rest = c.limit - 1u;
+        for (int k = 0; k < c.per_value; ++k) {
+            EXPECT_EQ(faces.next(), static_cast<int>(rest % static_cast<std::uint32_t>(c.faces)) + 1);
+            rest /= static_cast<std::uint32_t>(c.faces);
+        }
+        EXPECT_EQ(s.next, s.values.size()) << "the values past the limit were drawn again";
     }
-    scripted fudge{{0, 1, 2, 2147483645}};
+
+    // Faces from -1 (Fudge), and a single face, which draws nothing.
+    scripted fudge{{packed(3, {0, 1, 2, 2})}};
     const dice::source draw{scripted::draw, &fudge};
-    EXPECT_EQ(dice::uniform(draw, -1, 1), -1);
-    EXPECT_EQ(dice::uniform(draw, -1, 1), 0);
-    EXPECT_EQ(dice::uniform(draw, -1, 1), 1);
-    EXPECT_EQ(dice::uniform(draw, -1, 1), 1);
+    dice::face_stream fudge_faces{draw, -1, 1};
+    for (const int expected : {-1, 0, 1, 1}) EXPECT_EQ(fudge_faces.next(), expected);
+    dice::face_stream one_face{draw, 6, 6};
+    EXPECT_EQ(one_face.next(), 6);
+    EXPECT_EQ(fudge.next, 1u);
 }
 
 TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
-    // Generator values below every rejection limit: value v gives the face
-    // lo + v (lo is 1 for NdM, -1 for Fudge, R + 1 under "rR").
+    // Each dice term draws from its own stream: one generator value holds
+    // its faces as digits (face - lowest face, lowest digit first; under
+    // "rR" the lowest face is R + 1, for Fudge -1).
     struct select_case {
         const char *formula;
-        std::vector<int> draws;
+        std::vector<std::vector<int>> digits;  // per dice term
         const char *line;
     };
     const select_case cases[] = {
-        {"4d6kh3", {5, 1, 0, 4}, "4d6kh3 : 6 2 (1) 5 = 13"},
-        {"4d6kl1", {5, 1, 0, 4}, "4d6kl1 : (6) (2) 1 (5) = 1"},
-        {"4d6dh1", {5, 1, 0, 4}, "4d6dh1 : (6) 2 1 5 = 8"},
-        {"4d6d1", {2, 0, 0, 4}, "4d6d1 : 3 1 (1) 5 = 9"},       // of two equal dice the first is kept
-        {"4d6kh3", {3, 3, 3, 3}, "4d6kh3 : 4 4 4 (4) = 12"},
-        {"3d6!", {5, 5, 1, 0, 3}, "3d6! : 6! 6! 2 1 4 = 19"},   // each new die may explode again
-        {"2d6!kh1", {5, 2, 4}, "2d6!kh1 : 6! (3) (5) = 6"},
-        {"2d6r2", {0, 1}, "2d6r2 : 3 4 = 7"},
-        {"2d6ro1", {0, 1, 3}, "2d6ro1 : 2 4 = 6"},              // a 1 rolled again once
-        {"5d10>=8", {7, 9, 0, 8, 6}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
-        {"3d10kh2>7", {7, 9, 8}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
-        {"4dF", {0, 1, 2, 2}, "4dF : - 0 + + = 1"},
-        {"2d6+1d4*2-3", {1, 4, 3}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
-        {"1d20 5", {16}, "1d20 5 : 17 + 5 = 22"},
-        {"2d6>=5+1", {4, 5}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
+        {"4d6kh3", {{5, 1, 0, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
+        {"4d6kl1", {{5, 1, 0, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
+        {"4d6dh1", {{5, 1, 0, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
+        {"4d6d1", {{2, 0, 0, 4}}, "4d6d1 : 3 1 (1) 5 = 9"},       // of two equal dice the first is kept
+        {"4d6kh3", {{3, 3, 3, 3}}, "4d6kh3 : 4 4 4 (4) = 12"},
+        {"3d6!", {{5, 5, 1, 0, 3}}, "3d6! : 6! 6! 2 1 4 = 19"},   // each new die may explode again
+        {"2d6!kh1", {{5, 2, 4}}, "2d6!kh1 : 6! (3) (5) = 6"},
+        {"2d6r2", {{0, 1}}, "2d6r2 : 3 4 = 7"},
+        {"2d6ro1", {{0, 1, 3}}, "2d6ro1 : 2 4 = 6"},              // a 1 rolled again once
+        {"5d10>=8", {{7, 9, 0, 8, 6}}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
+        {"3d10kh2>7", {{7, 9, 8}}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
+        {"4dF", {{0, 1, 2, 2}}, "4dF : - 0 + + = 1"},
+        {"2d6+1d4*2-3", {{1, 4}, {3}}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
+        {"1d20 5", {{16}}, "1d20 5 : 17 + 5 = 22"},
+        {"2d6>=5+1", {{4, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
+        {"1d6r5*3", {{}}, "1d6r5*3 : 6 * 3 = 18"},               // a single face draws nothing
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         dice::formula f;
         ASSERT_EQ(dice::parse(c.formula, f).error, fault::none);
-        scripted s{c.draws};
+        scripted s;
+        std::size_t term = 0;
+        for (const dice::term &t : f.terms) {
+            if (!t.is_dice) continue;
+            const int low = t.reroll == dice::reroll_kind::always ? static_cast<int>(t.reroll_at) + 1 : t.lo;
+            if (t.hi > low) s.values.push_back(packed(t.hi - low + 1, c.digits.at(term)));
+            ++term;
+        }
         const dice::source draw{scripted::draw, &s};
         dice::roll_result r;
         dice::roll(f, draw, r);
@@ -272,7 +294,8 @@ TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
 TEST(dice_draw, an_exploding_term_stops_after_one_hundred_extra_dice) {
     dice::formula f;
     ASSERT_EQ(dice::parse("2d6!", f).error, fault::none);
-    scripted s{std::vector<int>(102, 5)};  // every die a 6
+    // Every die a 6: ten to a value.
+    scripted s{std::vector<int>(11, packed(6, std::vector<int>(10, 5)))};
     const dice::source draw{scripted::draw, &s};
     dice::roll_result r;
     dice::roll(f, draw, r);
@@ -296,16 +319,16 @@ TEST(dice_seed, a_seed_gives_its_lines) {
         const char *line;
     };
     const seeded_case cases[] = {
-        {"4d6kh3", "4d6kh3 : 1 (1) 6 4 = 11"},
-        {"2d20kh1", "2d20kh1 : (13) 19 = 19"},
-        {"3d6+2", "3d6+2 : [2 1 6] + 2 = 11"},
-        {"1d20 5", "1d20 5 : 4 + 5 = 9"},
-        {"10d10>=8", "10d10>=8 : 5 4 8 5 7 3 3 9 9 10 = 4 succ\xe8s"},
-        {"4dF", "4dF : - - + - = -2"},
-        {"3d6!", "3d6! : 4 6! 4 5 = 19"},
-        {"3x2d6", "2d6 : 6 3 = 9\n2d6 : 6 6 = 12\n2d6 : 3 5 = 8"},
+        {"4d6kh3", "4d6kh3 : (2) 5 4 6 = 15"},
+        {"2d20kh1", "2d20kh1 : (4) 5 = 5"},
+        {"3d6+2", "3d6+2 : [5 2 1] + 2 = 10"},
+        {"1d20 5", "1d20 5 : 7 + 5 = 12"},
+        {"10d10>=8", "10d10>=8 : 4 7 4 6 7 2 1 7 5 8 = 1 succ\xe8s"},
+        {"4dF", "4dF : - + 0 + = 1"},
+        {"3d6!", "3d6! : 2 6! 2 4 = 14"},
+        {"3x2d6", "2d6 : 3 6 = 9\n2d6 : 6 5 = 11\n2d6 : 3 2 = 5"},
     };
-    des_graine(42);
+    des_graine(4);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         char line[256];

@@ -61,10 +61,10 @@ TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
     };
     const run_case cases[] = {
         {{"--graine", "42", "4d6kh3", "2d20kh1", "10d10>=8"},
-         "4d6kh3 : 1 (1) 6 4 = 11\n2d20kh1 : (13) 19 = 19\n"
-         "10d10>=8 : 2 1 6 4 5 4 8 5 7 3 = 1 succ" + e_grave + "s\n"},
-        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 7 + 5 = 12\n4d6kh3 : (1) 6 4 5 = 15\n"},
-        {{"--graine", "42", "2x3d6"}, "3d6 : 1 1 6 = 8\n3d6 : 4 5 5 = 14\n"},
+         "4d6kh3 : 1 2 1 (1) = 4\n2d20kh1 : (1) 18 = 18\n"
+         "10d10>=8 : 2 9 9 9 3 2 4 9 5 2 = 4 succ" + e_grave + "s\n"},
+        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 7 + 5 = 12\n4d6kh3 : (1) 5 6 4 = 15\n"},
+        {{"--graine", "42", "2x3d6"}, "3d6 : 1 2 1 = 4\n3d6 : 1 5 6 = 12\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -199,7 +199,7 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     type("\r", "3d6 : minimum 3, moyenne 10,5, maximum 18\r\n> ");
 
     // The next roll goes on from the same generator.
-    type("'d-\r", "4d6\r\n4d6 : 1 6 4 5 = 16\r\n> ");
+    type("'d-\r", "4d6\r\n4d6 : 1 5 6 4 = 16\r\n> ");
 
     type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
 

@@ -52,7 +52,6 @@ constexpr std::array<const char *, 15> messages = {
 static_assert(messages.size() == static_cast<std::size_t>(fault::ecriture) + 1);
 
 constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -395,17 +394,15 @@ private:
 
 int platform_next(void *) { return toolkit::detail::platform_rand(); }
 
-// One die under the term's reroll rule.
-int face(const term &t, const source &draw) {
+// One die under the term's reroll rule, from the term's stream of faces
+// (lo..hi, or the faces above the bound for "rN").
+int face(const term &t, face_stream &faces) {
     switch (t.reroll) {
-    case reroll_kind::none: return uniform(draw, t.lo, t.hi);
-    case reroll_kind::always:
-        // Rolling again until the die shows more than the bound is the same
-        // law as one roll among the faces above it, and always ends.
-        return uniform(draw, static_cast<int>(std::max<std::int64_t>(t.lo, t.reroll_at + 1)), t.hi);
+    case reroll_kind::none:
+    case reroll_kind::always: return faces.next();
     case reroll_kind::once: {
-        const int v = uniform(draw, t.lo, t.hi);
-        return v <= t.reroll_at ? uniform(draw, t.lo, t.hi) : v;
+        const int v = faces.next();
+        return v <= t.reroll_at ? faces.next() : v;
     }
     }
     return t.lo;
@@ -437,14 +434,18 @@ void select_dice(const term &t, die *dice, std::size_t n, std::vector<std::uint3
 
 std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice, std::vector<std::uint32_t> &order) {
     const std::size_t begin = dice.size();
+    // Rolling again until the die shows more than the bound is the same law
+    // as one roll among the faces above it, and always ends.
+    const int low = t.reroll == reroll_kind::always ? static_cast<int>(std::max<std::int64_t>(t.lo, t.reroll_at + 1)) : t.lo;
+    face_stream faces{draw, low, t.hi};
     int extra_left = t.explode ? max_extra : 0;
     for (int k = 0; k < t.count; ++k) {
-        int v = face(t, draw);
+        int v = face(t, faces);
         dice.push_back({v, false, false});
         while (t.explode && v == t.hi && extra_left > 0) {
             dice.back().exploded = true;
             --extra_left;
-            v = face(t, draw);
+            v = face(t, faces);
             dice.push_back({v, false, false});
         }
     }
@@ -492,16 +493,40 @@ outcome parse(std::string_view text, formula &f) { return parser{text, f}.run();
 
 source platform_source() noexcept { return source{platform_next, nullptr}; }
 
-int uniform(const source &draw, int lo, int hi) {
-    // The generator gives 2^31 values; the largest multiple of the face
-    // count below that is where the draws stop being evenly shared.
-    constexpr std::uint32_t span = 2147483648u;
-    const auto faces = static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo + 1);
-    const std::uint32_t limit = span - span % faces;
-    for (;;) {
-        const auto r = static_cast<std::uint32_t>(draw());
-        if (r < limit) return static_cast<int>(lo + static_cast<std::int64_t>(r % faces));
+face_stream::face_stream(const source &draw, int lo, int hi) noexcept
+    : draw_(draw), lo_(lo), faces_(static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo + 1)) {
+    // The generator gives 2^31 values.  For each k with M^k within them,
+    // c * M^k values are usable and each gives k faces: keep the k with
+    // the most faces per value drawn (the same choice on every platform:
+    // integers only).
+    constexpr std::uint64_t span = 2147483648u;
+    if (faces_ == 1) return;  // one face ("1d6r5"): nothing to draw
+    std::uint64_t best = 0;   // faces per 2^31 values drawn
+    std::uint64_t power = faces_;
+    for (int k = 1; power <= span; ++k, power *= faces_) {
+        const std::uint64_t usable = span - span % power;
+        if (usable * static_cast<std::uint64_t>(k) > best) {
+            best = usable * static_cast<std::uint64_t>(k);
+            per_value_ = k;
+            limit_ = static_cast<std::uint32_t>(usable);
+        }
     }
+}
+
+int face_stream::next() {
+    if (faces_ == 1) return lo_;
+    if (left_ == 0) {
+        std::uint32_t r;
+        do {
+            r = static_cast<std::uint32_t>(draw_());
+        } while (r >= limit_);
+        pending_ = r;
+        left_ = per_value_;
+    }
+    const std::uint32_t digit = pending_ % faces_;
+    pending_ /= faces_;
+    --left_;
+    return static_cast<int>(lo_ + static_cast<std::int64_t>(digit));
 }
 
 void roll(const formula &f, const source &draw, roll_result &r) {

@@ -146,10 +146,12 @@ float interpret_calc(const char *expression, int quitter);
  *              above (above) T instead of their sum, as in dice pools.
  *   Kx in front: the whole formula K times (1 to 1000), one line each.
  *
- * Every face is equally likely: draws from the toolkit's generator (the
- * one Init_srand seeds and NbAlea1b uses) that would favour some faces are
- * drawn again.  Results are 64-bit; a formula whose result could leave that
- * range is refused as it is read, so nothing ever wraps.
+ * Every face is equally likely.  Dice come from the toolkit's generator
+ * (the one Init_srand or des_graine seeds and NbAlea1b uses), several
+ * faces from each of its values where they fit (ten d6, six d20); values
+ * that would favour some faces are drawn again.  Results are 64-bit; a
+ * formula whose result could leave that range is refused as it is read,
+ * so nothing ever wraps.
  *
  * A result line, one per repetition (Latin-1, like every toolkit text):
  *   FORMULA " : " DICE " = " TOTAL           e.g.  4d6kh3 : 6 2 (1) 5 = 13

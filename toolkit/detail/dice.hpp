@@ -126,10 +126,32 @@ private:
 // The toolkit's own generator (srand/rand, or the Windows build's copy).
 source platform_source() noexcept;
 
-// A face from lo to hi, every face equally likely: draws that fall in the
-// incomplete last stretch of the generator's range are drawn again, so no
-// face gets the extra weight that a plain remainder would give it.
-int uniform(const source &draw, int lo, int hi);
+// Faces from lo to hi, every face equally likely, several from each value
+// of the generator: a value below limit() = c * M^k (M faces, k =
+// per_value(), c as large as fits in the generator's 2^31 values) gives
+// k independent faces, its k lowest digits in base M, since its remainder
+// by M^k is uniform.  Values from the limit up, the incomplete last
+// stretch of the range, are drawn again, so no face gets the extra weight
+// that a plain remainder would give it.  k is chosen for the most faces
+// per value drawn: 10 for a d6, 6 for a d20, 4 for a d100, 1 above 46340
+// faces; a single face draws nothing.  Digits left when a term ends are
+// dropped, which biases nothing: each is independent of every face used.
+class face_stream {
+public:
+    face_stream(const source &draw, int lo, int hi) noexcept;
+    int next();
+    int per_value() const noexcept { return per_value_; }
+    std::uint32_t limit() const noexcept { return limit_; }
+
+private:
+    const source &draw_;
+    int lo_;
+    std::uint32_t faces_;
+    int per_value_ = 1;
+    std::uint32_t limit_ = 0;
+    std::uint32_t pending_ = 0;  // digits not used yet
+    int left_ = 0;               // how many
+};
 
 struct die {
     int value;
