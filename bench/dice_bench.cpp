@@ -21,10 +21,21 @@ dice::formula parsed(const char *text) {
     return f;
 }
 
+// Ten d6 from each generator value.
 void BM_draw_d6(benchmark::State &state) {
     des_graine(1);
     const dice::source draw = dice::platform_source();
-    for (auto _ : state) benchmark::DoNotOptimize(dice::uniform(draw, 1, 6));
+    dice::face_stream faces{draw, 1, 6};
+    for (auto _ : state) benchmark::DoNotOptimize(faces.next());
+    state.SetItemsProcessed(state.iterations());
+}
+
+// One per value: the generator's own cost.
+void BM_draw_d1000000(benchmark::State &state) {
+    des_graine(1);
+    const dice::source draw = dice::platform_source();
+    dice::face_stream faces{draw, 1, 1000000};
+    for (auto _ : state) benchmark::DoNotOptimize(faces.next());
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -69,6 +80,7 @@ void BM_print_1000x1000d6(benchmark::State &state) {
 }
 
 BENCHMARK(BM_draw_d6);
+BENCHMARK(BM_draw_d1000000);
 BENCHMARK(BM_roll_1000d6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_format_1000d6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_print_1000x1000d6)->Unit(benchmark::kMillisecond);
