@@ -3,9 +3,10 @@
 //
 // The grammar is written at the top of detail/dice.hpp.  The parser runs
 // once per formula and leaves a flat list of terms, each with the operator
-// in front of it and the bounds of its value; the roller then draws every
-// die with rejection sampling over the generator's 0..2147483647 range, so
-// each face is equally likely, and evaluates '*' before '+' and '-'.
+// in front of it and the bounds of its value; the roller then draws the
+// dice of each term from a face_stream (several faces per generator value,
+// the incomplete end of the generator's 0..2147483647 range drawn again,
+// so each face is equally likely) and evaluates '*' before '+' and '-'.
 //
 // Positions given back for a fault are 1-based byte offsets into the text
 // the caller passed: the first character that cannot belong to a sound
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -611,18 +611,15 @@ int parse_for_caller(const char *formule, dice::formula &f, int *position) {
     return status(o.error);
 }
 
-// " succès" as the terminal shows it, converted once by the toolkit's own
-// display conversion.
-std::string_view succes_display() {
-    static char converted[2 * dice::succes_latin1.size() + 1];
-    static bool done = false;
-    if (!done) {
+// " succès" as the terminal shows it, by the toolkit's own display
+// conversion (at each call: the conversion may depend on the console).
+struct succes_display {
+    char text[4 * dice::succes_latin1.size() + 1];
+    succes_display() {
         const std::string latin1{dice::succes_latin1};
-        acc(latin1.c_str(), converted);
-        done = true;
+        acc(latin1.c_str(), text);
     }
-    return converted;
-}
+};
 
 }  // namespace
 
@@ -667,7 +664,8 @@ extern "C" int des_lancer_flux(const char *formule, FILE *flux, long long *total
     dice::formula f;
     if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
     const dice::source draw = dice::platform_source();
-    const std::string_view succes = succes_display();
+    const succes_display converted;
+    const std::string_view succes = converted.text;
     dice::roll_result r;
     std::string line;
     for (int k = 0; k < f.repeat; ++k) {
