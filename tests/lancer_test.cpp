@@ -261,10 +261,23 @@ protected:
         close(fd);
         return raw;
     }
-    void type(const std::string &keys) {
+    int cursor_column() {
+        const std::string x = tmux({"display-message", "-p", "-t", "lancer", "#{cursor_x}"}).out;
+        return x.empty() ? -1 : std::atoi(x.c_str());
+    }
+    // Types keys one by one after the prompt, as a player does: each once
+    // the editor waits, and the next once its echo has moved the cursor.
+    // (A key that reached the terminal between two reads of the editor
+    // would meet the terminal's ordinary settings, Enter made a line feed.)
+    void type(const strings &keys) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            ASSERT_TRUE(pane_waits()) << pane();
+            tmux({"send-keys", "-t", "lancer", "-l", keys[k]});
+            const int column = static_cast<int>(2 + k + 1);
+            ASSERT_TRUE(eventually([&] { return cursor_column() == column; })) << keys[k] << "\n" << pane();
+        }
         ASSERT_TRUE(pane_waits()) << pane();
-        tmux({"send-keys", "-t", "lancer", "-l", keys});
-        tmux({"send-keys", "-t", "lancer", "Enter"});
+        tmux({"send-keys", "-t", "lancer", "-l", "\r"});
     }
     void TearDown() override { tmux({"kill-server"}); }
 };
@@ -276,11 +289,11 @@ TEST_F(lancer_tmux, a_player_rolls_in_a_tmux_pane) {
                     .status.ok());
     // The pane stays when the program ends, and keeps its status.
     tmux({"set-option", "-w", "-t", "lancer", "remain-on-exit", "on"});
-    type("m\"d-");
+    type({"m", "\"", "d", "-"});
     ASSERT_TRUE(pane_shows("3d6 : minimum 3, moyenne 10,5, maximum 18")) << pane();
-    type("&d\xc3\xa9\xc3\xa0 (");
+    type({"&", "d", "\xc3\xa9", "\xc3\xa0", " ", "("});
     ASSERT_TRUE(pane_shows("1d20 5 : 7 + 5 = 12")) << pane();
-    type("q");
+    type({"q"});
     ASSERT_TRUE(pane_shows("Pane is dead")) << pane();
     const std::string status = tmux({"display-message", "-p", "-t", "lancer", "#{pane_dead_status}"}).out;
     EXPECT_EQ(status, "0\n");
