@@ -284,19 +284,17 @@ protected:
 
 TEST_F(lancer_tmux, a_player_rolls_in_a_tmux_pane) {
     if (run_piped({"sh", "-c", "command -v tmux"}, "", {}, 5s).out.empty()) GTEST_SKIP() << "tmux is not installed";
+    // A shell in the pane reports how the program ended, and keeps the pane
+    // (and the terminal tmux reads) open after it.
     ASSERT_TRUE(tmux({"-f", "/dev/null", "new-session", "-d", "-s", "lancer", "-x", "80", "-y", "24",
-                      std::string{LANCER_PATH} + " --graine 42"})
+                      "'" + std::string{LANCER_PATH} + "' --graine 42; echo \"lancer-status=$?\"; exec sleep 60"})
                     .status.ok());
-    // The pane stays when the program ends, and keeps its status.
-    tmux({"set-option", "-w", "-t", "lancer", "remain-on-exit", "on"});
     type({"m", "\"", "d", "-"});
     ASSERT_TRUE(pane_shows("3d6 : minimum 3, moyenne 10,5, maximum 18")) << pane();
     type({"&", "d", "\xc3\xa9", "\xc3\xa0", " ", "("});
     ASSERT_TRUE(pane_shows("1d20 5 : 7 + 5 = 12")) << pane();
     type({"q"});
-    ASSERT_TRUE(pane_shows("Pane is dead")) << pane();
-    const std::string status = tmux({"display-message", "-p", "-t", "lancer", "#{pane_dead_status}"}).out;
-    EXPECT_EQ(status, "0\n");
+    ASSERT_TRUE(pane_shows("> q\nlancer-status=0\n")) << pane();
 }
 
 }  // namespace
