@@ -12,6 +12,7 @@
 
 #include "toolkit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
