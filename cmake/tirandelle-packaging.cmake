@@ -119,10 +119,12 @@ set(CPACK_DEBIAN_GAMES_PACKAGE_SECTION games)
 # optional: in a terminal the programs work without either.
 set(CPACK_DEBIAN_GAMES_PACKAGE_RECOMMENDS "xterm")
 set(CPACK_DEBIAN_GAMES_PACKAGE_SUGGESTS "xdg-utils")
-set(CPACK_DEBIAN_GAMES_DESCRIPTION "dice roller and calculator for tabletop role-playing games
+set(CPACK_DEBIAN_GAMES_DESCRIPTION "dice rollers and calculator for tabletop role-playing games
 Console tools for the game table: tirandelle rolls a twenty-sided die ten
-times, calculette works out formulas typed on a French AZERTY keyboard
-without Shift. Started from the Games menu, each opens its own xterm window.")
+times, lancer rolls any dice formula (3d6+2, 4d6kh3, 10d10>=8, exploding
+and Fudge dice) from its command line or typed in its window, and
+calculette works out formulas typed on a French AZERTY keyboard without
+Shift. Started from the Games menu, each opens its own terminal window.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${TIRANDELLE_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

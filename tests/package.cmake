@@ -36,7 +36,7 @@ if(NOT TOOLKIT_SANITIZE AND NOT TOOLKIT_FUZZ)
   set(runtime_option --static-runtime)
 endif()
 add_test(NAME package.programs_start_without_cxx_runtime_setup
-         COMMAND ${package_scripts}/check-runtime.sh ${runtime_option} $<TARGET_FILE:tirandelle> $<TARGET_FILE:calculette>)
+         COMMAND ${package_scripts}/check-runtime.sh ${runtime_option} $<TARGET_FILE:tirandelle> $<TARGET_FILE:calculette> $<TARGET_FILE:lancer>)
 set_tests_properties(package.programs_start_without_cxx_runtime_setup PROPERTIES TIMEOUT 60)
 
 # The packages' contents, and the installed programs at work.  Declared
@@ -45,7 +45,7 @@ add_executable(package_test package_test.cpp)
 target_link_libraries(package_test PRIVATE testsupport GTest::gtest_main)
 target_compile_definitions(package_test PRIVATE PACKAGE_DIR="${package_dir}"
                                                 MULTIARCH="${CMAKE_LIBRARY_ARCHITECTURE}")
-add_dependencies(package_test tirandelle calculette)
+add_dependencies(package_test tirandelle calculette lancer)
 gtest_discover_tests(package_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   DISCOVERY_TIMEOUT 60

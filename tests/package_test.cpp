@@ -85,7 +85,7 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     ASSERT_NO_FATAL_FAILURE(unpack(games, root));
     const std::set<std::string> files = contents(root);
     std::vector<std::string> expected;
-    for (const std::string program : {"tirandelle", "calculette"}) {
+    for (const std::string program : {"tirandelle", "calculette", "lancer"}) {
         expected.push_back("usr/games/" + program);
         expected.push_back("usr/share/man/man6/" + program + ".6.gz");
         expected.push_back("usr/share/applications/" + program + ".desktop");
@@ -115,7 +115,7 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
 
     // Stripped: no symbol table left in the programs.
-    for (const char *program : {"usr/games/tirandelle", "usr/games/calculette"}) {
+    for (const char *program : {"usr/games/tirandelle", "usr/games/calculette", "usr/games/lancer"}) {
         const piped_result sections = run_piped({"readelf", "-S", (root / program).string()}, "");
         ASSERT_TRUE(sections.status.ok()) << sections.err;
         EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program;

@@ -215,6 +215,112 @@ struct resultat_calc *evalue_calc(const char *expression, struct resultat_calc *
 float interpret_calc(const char *expression, int quitter);
 
 /* ------------------------------------------------------------------------
+ * dice: formulas of dice, parsed, rolled and described.
+ *
+ * Notation (letters in either case):
+ *   NdM        N dice (1 when left out, at most 1000) of M faces (2 to
+ *              1000000); d% is d100; dF a Fudge die (-1, 0 or +1).
+ *   + - *      between terms and integer constants; '*' before '+' and
+ *              '-', left to right otherwise.  Blanks between two terms
+ *              add them: "1d20 5" is 1d20+5 (the dice entry mode has no +).
+ *   After the faces, in any order, each at most once per term:
+ *   !          a die showing its maximum brings one more die, which may
+ *              do the same (at most 100 extra dice per term).
+ *   rN / roN   a die showing N or less is rolled again until it shows
+ *              more (refused when every face would) / once, the new value
+ *              kept.
+ *   kN khN klN keep the N highest / lowest dice; dN dlN sN drop the N
+ *              lowest, dhN the N highest (more than the term's count of
+ *              dice is refused).
+ *   Last, >=T or >T: the term's value is the number of its kept dice at or
+ *              above (above) T instead of their sum, as in dice pools.
+ *   Kx in front: the whole formula K times (1 to 1000), one line each.
+ *
+ * Every face is equally likely.  Dice come from the toolkit's generator
+ * (the one Init_srand or des_graine seeds and NbAlea1b uses), several
+ * faces from each of its values where they fit (ten d6, six d20); values
+ * that would favour some faces are drawn again.  Results are 64-bit; a
+ * formula whose result could leave that range is refused as it is read,
+ * so nothing ever wraps.
+ *
+ * A result line, one per repetition (Latin-1, like every toolkit text):
+ *   FORMULA " : " DICE " = " TOTAL           e.g.  4d6kh3 : 6 2 (1) 5 = 13
+ *   FORMULA " : " DICE " = " COUNT " succès" e.g.  5d10>=8 : 3 9 10 1 8 = 3 succès
+ * FORMULA is the text given, without blanks around it nor the "Kx" prefix.
+ * DICE lists each term in order, joined by " + ", " - " or " * ": a
+ * constant as its value, dice in the order rolled and separated by blanks,
+ * a dropped die in parentheses, a die that exploded followed by "!", a
+ * Fudge die as "+", "0" or "-"; when the formula has several terms a term
+ * of several dice stands in brackets: "2d6+1d4+3 : [4 5] + 2 + 3 = 14".
+ * Rerolled dice show their last value only.
+ *
+ * Status: TOOLKIT_DES_OK (0) or a fault below; des_message gives its text.
+ * position (any of these pointers may be NULL): the 1-based byte offset in
+ * the formula of the first character that cannot belong to a formula, or
+ * of the number, modifier or operator that breaks a limit; 0 when sound.
+ * ---------------------------------------------------------------------- */
+enum {
+    TOOLKIT_DES_OK = 0,
+    TOOLKIT_DES_VIDE,                /* nothing but blanks                      */
+    TOOLKIT_DES_CARACTERE,           /* a character no formula has there        */
+    TOOLKIT_DES_NOMBRE_ATTENDU,      /* a term or a modifier's number missing   */
+    TOOLKIT_DES_FACES_ATTENDUES,     /* d not followed by faces, % or F         */
+    TOOLKIT_DES_NOMBRE_TROP_GRAND,   /* a number past 9223372036854775807       */
+    TOOLKIT_DES_NOMBRE_DE_DES,       /* not 1 to 1000 dice                      */
+    TOOLKIT_DES_NOMBRE_DE_FACES,     /* not 2 to 1000000 faces                  */
+    TOOLKIT_DES_REPETITIONS,         /* not 1 to 1000 repetitions               */
+    TOOLKIT_DES_GARDE,               /* keeps or drops more dice than rolled    */
+    TOOLKIT_DES_RELANCE,             /* rN that every face meets                */
+    TOOLKIT_DES_MODIFICATEUR_REPETE, /* two explosions, rerolls or selections   */
+    TOOLKIT_DES_DEPASSEMENT,         /* the result could leave 64 bits          */
+    TOOLKIT_DES_TAMPON,              /* des_lancer: even the totals do not fit  */
+    TOOLKIT_DES_ECRITURE             /* des_lancer_flux: the stream failed      */
+};
+
+/* Limits of the notation. */
+enum {
+    TOOLKIT_DES_MAX_DES = 1000,
+    TOOLKIT_DES_MAX_FACES = 1000000,
+    TOOLKIT_DES_MAX_REPETITIONS = 1000,
+    TOOLKIT_DES_MAX_EXPLOSIONS = 100
+};
+
+/* Checks a formula without rolling it. */
+int des_verifier(const char *formule, int *position);
+
+/* Parses and rolls a formula.  resultat (taille bytes) receives the lines,
+ * separated by '\n', without a final one.  When they do not fit, each line
+ * is shortened to FORMULA " : ... = " TOTAL; when even that does not fit,
+ * resultat is left empty and TOOLKIT_DES_TAMPON returned (the dice were
+ * rolled and *total is set).  total receives the line's total, or the last
+ * line's with "Kx".  On a fault nothing is rolled. */
+int des_lancer(const char *formule, char *resultat, int taille, long long *total, int *position);
+
+/* The same, each line written to flux with its '\n', already converted
+ * for display (as putsacc would), whatever its length: the way to print a
+ * roll.  TOOLKIT_DES_ECRITURE when the stream refuses a line. */
+int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *position);
+
+/* Smallest, mean and largest result of one repetition, without rolling.
+ * Bounds are exact.  The mean is exact (*moyenne_exacte set to 1), except
+ * for a term that keeps or drops exploding dice, or keeps or drops among
+ * so many dice of so many faces that the exact sum would take long: that
+ * term's mean is then estimated from many simulated rolls of a private,
+ * fixed-seed generator (*moyenne_exacte set to 0); the toolkit's
+ * generator is left untouched either way. */
+int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum,
+              int *moyenne_exacte, int *position);
+
+/* The French text of a status, in Latin-1, without a final full stop:
+ * "nombre attendu", "formule vide"... */
+const char *des_message(int statut);
+
+/* Seeds the toolkit's generator with a fixed value instead of the clock
+ * (instead of Init_srand), so that a run of rolls can be replayed; the
+ * same seed gives the same rolls on every platform. */
+void des_graine(unsigned int graine);
+
+/* ------------------------------------------------------------------------
  * winshell: Windows console code page and folder queries.
  * ---------------------------------------------------------------------- */
 void accent_redir_dos(void);

@@ -13,7 +13,7 @@ cmake --build "$scratch/build"
 out=$("$scratch/build/consumer")
 [[ $out == $'d\xc3\xa9 1' ]] || { echo "embedding tool printed [$out]" >&2; exit 1; }
 # Only the toolkit was built: no program of ours sits in the build tree.
-for prog in tirandelle calculette; do
+for prog in tirandelle calculette lancer; do
   [[ ! -e $scratch/build/tirandelle/$prog ]] || { echo "the embedded build made $prog" >&2; exit 1; }
 done
 cmake --install "$scratch/build" --prefix "$scratch/prefix" >/dev/null

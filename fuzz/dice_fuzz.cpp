@@ -1,0 +1,77 @@
+// The dice formula parser on arbitrary bytes, up to 512 of them: every call
+// returns, a refusal points inside the text or just past it, and a formula
+// it accepts rolls within the bounds it announced, into a line that ends
+// with its total, and has a mean between those bounds.
+#include "detail/dice.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace dice = toolkit::detail::dice;
+
+[[noreturn]] void fail() { std::abort(); }
+
+int next(void *context) { return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1); }
+
+// Dice rolled by one repetition at most, and whether the statistics stay
+// cheap (no simulation, few faces): the fuzzer must not spend seconds on
+// one input.
+struct cost {
+    std::int64_t dice = 0;
+    bool cheap_statistics = true;
+};
+
+cost cost_of(const dice::formula &f) {
+    cost c;
+    for (const dice::term &t : f.terms) {
+        if (!t.is_dice) continue;
+        c.dice += t.count + (t.explode ? dice::max_extra : 0);
+        const bool selects = t.select != dice::select_kind::none;
+        if (selects && (t.explode || static_cast<double>(t.hi - t.lo) * (t.count + 1) > 1e5))
+            c.cheap_statistics = false;
+    }
+    return c;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    constexpr std::size_t max_size = 512;
+    if (size > max_size) size = max_size;
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    const std::string_view formula{text.c_str()};  // stops at a NUL, as a C caller's text would
+
+    dice::formula f;
+    const dice::outcome o = dice::parse(formula, f);
+    if (o.error != dice::fault::none) {
+        if (o.position < 1 || static_cast<std::size_t>(o.position) > formula.size() + 1) fail();
+        return 0;
+    }
+    if (o.position != 0 || f.min > f.max || f.terms.empty() || f.repeat < 1 || f.repeat > dice::max_repeat) fail();
+
+    const cost c = cost_of(f);
+    if (c.dice <= 20000) {
+        std::mt19937 generator{static_cast<std::uint32_t>(size)};
+        const dice::source draw{next, &generator};
+        dice::roll_result r;
+        dice::roll(f, draw, r);
+        if (r.total < f.min || r.total > f.max) fail();
+        std::string line;
+        dice::format_line(f, r, line, dice::succes_latin1);
+        const std::string tail = " = " + std::to_string(r.total) + (f.pool ? std::string{dice::succes_latin1} : "");
+        if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) fail();
+    }
+    if (c.cheap_statistics && c.dice <= 20000) {
+        const dice::statistics st = dice::compute_statistics(f);
+        const double slack = 1e-6 * std::max(1.0, std::abs(st.mean));
+        if (!(st.mean >= static_cast<double>(st.min) - slack && st.mean <= static_cast<double>(st.max) + slack)) fail();
+    }
+    return 0;
+}

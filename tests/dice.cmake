@@ -1,0 +1,15 @@
+# Dice formulas in process: grammar, draws, fixed-seed lines, statistics and
+# distributions.  Portable: the Windows suite runs it under Wine too, where
+# the same seeds must give the same lines.
+toolkit_add_test(dice_test SOURCES dice_test.cpp TIMEOUT 120)
+
+# The lancer program itself under Wine: the same seed rolls the same dice as
+# on Linux (the line ends may be CR LF there).
+if(WIN32)
+  add_test(NAME windows_app.lancer_rolls_a_seed_like_linux
+    COMMAND sh -c "exec \"$@\" </dev/null" sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:lancer>
+            --graine 4 4d6kh3 2d20kh1)
+  set_tests_properties(windows_app.lancer_rolls_a_seed_like_linux PROPERTIES
+    PASS_REGULAR_EXPRESSION "^4d6kh3 : [(]2[)] 5 4 6 = 15\r?\n2d20kh1 : [(]4[)] 5 = 5\r?\n$"
+    TIMEOUT 60 FIXTURES_REQUIRED wine)
+endif()

@@ -1,0 +1,631 @@
+// Dice formulas in process: what is accepted and where a fault is reported,
+// the bounds and means, the exact lines of fixed seeds, the draws without
+// modulo bias, and the laws of the results against their exact
+// distributions (chi-square at fixed seeds, so every run sees the same
+// numbers).  Portable: also built for Windows and run under Wine, where
+// the same seeds must give the same lines.
+#include "toolkit.h"
+#include "detail/dice.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace dice = toolkit::detail::dice;
+using dice::fault;
+
+constexpr std::int64_t i64_max = std::numeric_limits<std::int64_t>::max();
+
+// ---------------------------------------------------------------------------
+// Grammar.
+// ---------------------------------------------------------------------------
+
+struct accepted_case {
+    const char *text;
+    int repeat;
+    std::size_t terms;
+    std::int64_t min;
+    std::int64_t max;
+    const char *shown;  // the formula as the result line names it
+};
+
+TEST(dice_parse, accepts_the_notation_with_its_bounds) {
+    const accepted_case cases[] = {
+        {"3d6+2", 1, 2, 5, 20, "3d6+2"},
+        {"d20", 1, 1, 1, 20, "d20"},
+        {"D%", 1, 1, 1, 100, "D%"},
+        {"4d6kh3", 1, 1, 3, 18, "4d6kh3"},
+        {"4D6K3", 1, 1, 3, 18, "4D6K3"},
+        {"4d6kl1", 1, 1, 1, 6, "4d6kl1"},
+        {"4d6d1", 1, 1, 3, 18, "4d6d1"},
+        {"4d6dl1", 1, 1, 3, 18, "4d6dl1"},
+        {"4d6s1", 1, 1, 3, 18, "4d6s1"},
+        {"4d6dh1", 1, 1, 3, 18, "4d6dh1"},
+        {"4d6d0", 1, 1, 4, 24, "4d6d0"},
+        {"2d20kh1", 1, 1, 1, 20, "2d20kh1"},
+        {"1d6*10", 1, 2, 10, 60, "1d6*10"},
+        {"1d20-2", 1, 2, -1, 18, "1d20-2"},
+        {"2d6+1d4+3", 1, 3, 6, 19, "2d6+1d4+3"},
+        {"2+3*1d6", 1, 3, 5, 20, "2+3*1d6"},         // '*' first
+        {"1d20 5", 1, 2, 6, 25, "1d20 5"},            // blanks add
+        {"  1d20   5  ", 1, 2, 6, 25, "1d20   5"},
+        {"1d4 - 1d4", 1, 2, -3, 3, "1d4 - 1d4"},
+        {"3d6!", 1, 1, 3, 103 * 6, "3d6!"},
+        {"1d6!r5", 1, 1, 101 * 6, 101 * 6, "1d6!r5"},  // every die a 6: always 100 more
+        {"2d6r1", 1, 1, 4, 12, "2d6r1"},
+        {"2d6ro1", 1, 1, 2, 12, "2d6ro1"},
+        {"2d6ro6", 1, 1, 2, 12, "2d6ro6"},            // once is no endless loop
+        {"4dF", 1, 1, -4, 4, "4dF"},
+        {"4df", 1, 1, -4, 4, "4df"},
+        {"3dF!dh1", 1, 1, -3, 102, "3dF!dh1"},        // an explosion keeps a -1 from the drop
+        {"10d10>=8", 1, 1, 0, 10, "10d10>=8"},
+        {"10d10>8", 1, 1, 0, 10, "10d10>8"},
+        {"10d10>=1", 1, 1, 10, 10, "10d10>=1"},
+        {"10d10>=11", 1, 1, 0, 0, "10d10>=11"},
+        {"5d10!>=8", 1, 1, 0, 105, "5d10!>=8"},
+        {"6d10!kh3", 1, 1, 3, 30, "6d10!kh3"},
+        {"6x4d6kh3", 6, 1, 3, 18, "4d6kh3"},
+        {"1000X 1d6", 1000, 1, 1, 6, "1d6"},
+        {"7", 1, 1, 7, 7, "7"},
+        {"1000d1000000", 1, 1, 1000, 1000000000, "1000d1000000"},
+        {"1000d1000000*1000d1000000*9", 1, 3, 9000000, 9000000000000000000, "1000d1000000*1000d1000000*9"},
+        {"9223372036854775807", 1, 1, i64_max, i64_max, "9223372036854775807"},
+        {"1d6-9223372036854775807", 1, 2, 1 - i64_max, 6 - i64_max, "1d6-9223372036854775807"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        dice::formula f;
+        const dice::outcome o = dice::parse(c.text, f);
+        ASSERT_EQ(o.error, fault::none) << dice::message(o.error) << " at " << o.position;
+        EXPECT_EQ(o.position, 0);
+        EXPECT_EQ(f.repeat, c.repeat);
+        EXPECT_EQ(f.terms.size(), c.terms);
+        EXPECT_EQ(f.min, c.min);
+        EXPECT_EQ(f.max, c.max);
+        EXPECT_EQ(f.text, c.shown);
+        EXPECT_EQ(des_verifier(c.text, nullptr), TOOLKIT_DES_OK);
+    }
+}
+
+struct refused_case {
+    const char *text;
+    int status;
+    int position;
+};
+
+TEST(dice_parse, refuses_with_the_fault_and_its_position) {
+    const refused_case cases[] = {
+        {"", TOOLKIT_DES_VIDE, 1},
+        {"   ", TOOLKIT_DES_VIDE, 4},
+        {"3d", TOOLKIT_DES_FACES_ATTENDUES, 3},
+        {"3d+1", TOOLKIT_DES_FACES_ATTENDUES, 3},
+        {"3d 6", TOOLKIT_DES_FACES_ATTENDUES, 3},   // no blank inside a term
+        {"1d6 d", TOOLKIT_DES_FACES_ATTENDUES, 6},
+        {"1d\xc3\xa9", TOOLKIT_DES_FACES_ATTENDUES, 3},
+        {"3d6+", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
+        {"3d6 + ", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
+        {"2x", TOOLKIT_DES_NOMBRE_ATTENDU, 3},
+        {"4d6kh", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"4d6k", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
+        {"4d6dh", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"4d6r", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
+        {"4d6ro", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"10d10>=", TOOLKIT_DES_NOMBRE_ATTENDU, 8},
+        {"10d10>", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
+        {"+5", TOOLKIT_DES_CARACTERE, 1},
+        {"-1d6", TOOLKIT_DES_CARACTERE, 1},
+        {"5%", TOOLKIT_DES_CARACTERE, 2},
+        {"1d6 x", TOOLKIT_DES_CARACTERE, 5},
+        {"1d6x2", TOOLKIT_DES_CARACTERE, 4},
+        {"abc", TOOLKIT_DES_CARACTERE, 1},
+        {"1d6 % 2", TOOLKIT_DES_CARACTERE, 5},
+        {"10d10>=8!", TOOLKIT_DES_CARACTERE, 9},     // the count closes the term
+        {"5>3", TOOLKIT_DES_CARACTERE, 2},           // a count needs dice
+        {"1d6**2", TOOLKIT_DES_CARACTERE, 5},
+        {"(1d6)", TOOLKIT_DES_CARACTERE, 1},
+        {"0d6", TOOLKIT_DES_NOMBRE_DE_DES, 1},
+        {"1001d6", TOOLKIT_DES_NOMBRE_DE_DES, 1},
+        {"2+99999999999999999999d6", TOOLKIT_DES_NOMBRE_DE_DES, 3},
+        {"1d1", TOOLKIT_DES_NOMBRE_DE_FACES, 3},
+        {"1d0", TOOLKIT_DES_NOMBRE_DE_FACES, 3},
+        {"1d1000001", TOOLKIT_DES_NOMBRE_DE_FACES, 3},
+        {"0x1d6", TOOLKIT_DES_REPETITIONS, 1},
+        {" 1001x1d6", TOOLKIT_DES_REPETITIONS, 2},
+        {"4d6kh5", TOOLKIT_DES_GARDE, 4},
+        {"4d6d5", TOOLKIT_DES_GARDE, 4},
+        {"2d20kl3", TOOLKIT_DES_GARDE, 5},
+        {"1d6r6", TOOLKIT_DES_RELANCE, 4},
+        {"1d6r99999", TOOLKIT_DES_RELANCE, 4},
+        {"4dFr1", TOOLKIT_DES_RELANCE, 4},
+        {"1d6!!", TOOLKIT_DES_MODIFICATEUR_REPETE, 5},
+        {"3d6kh1kl1", TOOLKIT_DES_MODIFICATEUR_REPETE, 7},
+        {"3d6r1ro2", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"99999999999999999999", TOOLKIT_DES_NOMBRE_TROP_GRAND, 1},
+        {"1d6+9223372036854775808", TOOLKIT_DES_NOMBRE_TROP_GRAND, 5},
+        {"1d6>=99999999999999999999", TOOLKIT_DES_NOMBRE_TROP_GRAND, 6},
+        {"1000d1000000*1000d1000000*10", TOOLKIT_DES_DEPASSEMENT, 26},
+        {"9223372036854775807+1d6", TOOLKIT_DES_DEPASSEMENT, 20},
+        {"0-9223372036854775807-2", TOOLKIT_DES_DEPASSEMENT, 22},
+        {"9223372036854775807 1", TOOLKIT_DES_DEPASSEMENT, 20},  // the blank is the +
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        int position = -1;
+        EXPECT_EQ(des_verifier(c.text, &position), c.status) << des_message(des_verifier(c.text, nullptr));
+        EXPECT_EQ(position, c.position);
+    }
+}
+
+TEST(dice_parse, no_formula_at_all_is_an_empty_one) {
+    int position = -1;
+    EXPECT_EQ(des_verifier(nullptr, &position), TOOLKIT_DES_VIDE);
+    EXPECT_EQ(position, 1);
+}
+
+TEST(dice_parse, every_status_has_its_french_text) {
+    EXPECT_STREQ(des_message(TOOLKIT_DES_NOMBRE_ATTENDU), "nombre attendu");
+    EXPECT_STREQ(des_message(TOOLKIT_DES_CARACTERE), "caract\xe8re inattendu");
+    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_ECRITURE; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_STRNE(des_message(s), "");
+        EXPECT_STRNE(des_message(s), "erreur inconnue");
+    }
+    EXPECT_STREQ(des_message(-1), "erreur inconnue");
+    EXPECT_STREQ(des_message(TOOLKIT_DES_ECRITURE + 1), "erreur inconnue");
+}
+
+// ---------------------------------------------------------------------------
+// Draws.
+// ---------------------------------------------------------------------------
+
+// A generator that gives the values it was loaded with, in order.
+struct scripted {
+    std::vector<int> values;
+    std::size_t next = 0;
+    static int draw(void *self) {
+        auto &s = *static_cast<scripted *>(self);
+        return s.values.at(s.next++);
+    }
+};
+
+// A generator value whose base-`faces` digits, lowest first, are `digits`.
+int packed(int faces, const std::vector<int> &digits) {
+    std::int64_t v = 0;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) v = v * faces + *d;
+    return static_cast<int>(v);
+}
+
+TEST(dice_draw, several_faces_per_value_and_the_last_stretch_drawn_again) {
+    struct stream_case {
+        int faces;
+        int per_value;
+        std::uint32_t limit;  // c * faces^per_value: values from here up are drawn again
+    };
+    // The most faces per value drawn, counting the values drawn again.
+    const stream_case cases[] = {
+        {2, 31, 2147483648u},       {3, 17, 2066242608u},     {6, 10, 2116316160u},
+        {20, 6, 2112000000u},       {100, 4, 2100000000u},    {46340, 2, 2147395600u},
+        {46341, 1, 2147441940u},    {1000000, 1, 2147000000u},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "d" << c.faces);
+        scripted s{{static_cast<int>(c.limit - 1u)}};
+        if (c.limit < 2147483648u) s.values.insert(s.values.begin(), {2147483647, static_cast<int>(c.limit)});
+        const dice::source draw{scripted::draw, &s};
+        dice::face_stream faces{draw, 1, c.faces};
+        EXPECT_EQ(faces.per_value(), c.per_value);
+        EXPECT_EQ(faces.limit(), c.limit);
+        // The largest usable value: its digits, lowest first.
+        std::uint32_t rest = c.limit - 1u;
+        for (int k = 0; k < c.per_value; ++k) {
+            EXPECT_EQ(faces.next(), static_cast<int>(rest % static_cast<std::uint32_t>(c.faces)) + 1);
+            rest /= static_cast<std::uint32_t>(c.faces);
+        }
+        EXPECT_EQ(s.next, s.values.size()) << "the values past the limit were drawn again";
+    }
+
+    // Faces from -1 (Fudge), and a single face, which draws nothing.
+    scripted fudge{{packed(3, {0, 1, 2, 2})}};
+    const dice::source draw{scripted::draw, &fudge};
+    dice::face_stream fudge_faces{draw, -1, 1};
+    for (const int expected : {-1, 0, 1, 1}) EXPECT_EQ(fudge_faces.next(), expected);
+    dice::face_stream one_face{draw, 6, 6};
+    EXPECT_EQ(one_face.next(), 6);
+    EXPECT_EQ(fudge.next, 1u);
+}
+
+TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
+    // Each dice term draws from its own stream: one generator value holds
+    // its faces as digits (face - lowest face, lowest digit first; under
+    // "rR" the lowest face is R + 1, for Fudge -1).
+    struct select_case {
+        const char *formula;
+        std::vector<std::vector<int>> digits;  // per dice term
+        const char *line;
+    };
+    const select_case cases[] = {
+        {"4d6kh3", {{5, 1, 0, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
+        {"4d6kl1", {{5, 1, 0, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
+        {"4d6dh1", {{5, 1, 0, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
+        {"4d6d1", {{2, 0, 0, 4}}, "4d6d1 : 3 1 (1) 5 = 9"},       // of two equal dice the first is kept
+        {"4d6kh3", {{3, 3, 3, 3}}, "4d6kh3 : 4 4 4 (4) = 12"},
+        {"3d6!", {{5, 5, 1, 0, 3}}, "3d6! : 6! 6! 2 1 4 = 19"},   // each new die may explode again
+        {"2d6!kh1", {{5, 2, 4}}, "2d6!kh1 : 6! (3) (5) = 6"},
+        {"2d6r2", {{0, 1}}, "2d6r2 : 3 4 = 7"},
+        {"2d6ro1", {{0, 1, 3}}, "2d6ro1 : 2 4 = 6"},              // a 1 rolled again once
+        {"5d10>=8", {{7, 9, 0, 8, 6}}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
+        {"3d10kh2>7", {{7, 9, 8}}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
+        {"4dF", {{0, 1, 2, 2}}, "4dF : - 0 + + = 1"},
+        {"2d6+1d4*2-3", {{1, 4}, {3}}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
+        {"1d20 5", {{16}}, "1d20 5 : 17 + 5 = 22"},
+        {"2d6>=5+1", {{4, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
+        {"1d6r5*3", {{}}, "1d6r5*3 : 6 * 3 = 18"},               // a single face draws nothing
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        dice::formula f;
+        ASSERT_EQ(dice::parse(c.formula, f).error, fault::none);
+        scripted s;
+        std::size_t term = 0;
+        for (const dice::term &t : f.terms) {
+            if (!t.is_dice) continue;
+            const int low = t.reroll == dice::reroll_kind::always ? static_cast<int>(t.reroll_at) + 1 : t.lo;
+            if (t.hi > low) s.values.push_back(packed(t.hi - low + 1, c.digits.at(term)));
+            ++term;
+        }
+        const dice::source draw{scripted::draw, &s};
+        dice::roll_result r;
+        dice::roll(f, draw, r);
+        std::string line;
+        dice::format_line(f, r, line, dice::succes_latin1);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(s.next, s.values.size());
+    }
+}
+
+TEST(dice_draw, an_exploding_term_stops_after_one_hundred_extra_dice) {
+    dice::formula f;
+    ASSERT_EQ(dice::parse("2d6!", f).error, fault::none);
+    // Every die a 6: ten to a value.
+    scripted s{std::vector<int>(11, packed(6, std::vector<int>(10, 5)))};
+    const dice::source draw{scripted::draw, &s};
+    dice::roll_result r;
+    dice::roll(f, draw, r);
+    EXPECT_EQ(r.dice.size(), 102u);
+    EXPECT_EQ(r.total, 102 * 6);
+    // The first die brought the hundred: the last of them shows a 6 but
+    // brings nothing, and the second die is left alone.
+    EXPECT_TRUE(r.dice[99].exploded);
+    EXPECT_FALSE(r.dice[100].exploded);
+    EXPECT_FALSE(r.dice[101].exploded);
+}
+
+// ---------------------------------------------------------------------------
+// Lines of fixed seeds: the toolkit's generator, seeded by des_graine, gives
+// the same lines on every platform.
+// ---------------------------------------------------------------------------
+
+TEST(dice_seed, a_seed_gives_its_lines) {
+    struct seeded_case {
+        const char *formula;
+        const char *line;
+    };
+    const seeded_case cases[] = {
+        {"4d6kh3", "4d6kh3 : (2) 5 4 6 = 15"},
+        {"2d20kh1", "2d20kh1 : (4) 5 = 5"},
+        {"3d6+2", "3d6+2 : [5 2 1] + 2 = 10"},
+        {"1d20 5", "1d20 5 : 7 + 5 = 12"},
+        {"10d10>=8", "10d10>=8 : 4 7 4 6 7 2 1 7 5 8 = 1 succ\xe8s"},
+        {"4dF", "4dF : - + 0 + = 1"},
+        {"3d6!", "3d6! : 2 6! 2 4 = 14"},
+        {"3x2d6", "2d6 : 3 6 = 9\n2d6 : 6 5 = 11\n2d6 : 3 2 = 5"},
+    };
+    des_graine(4);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        char line[256];
+        long long total = 0;
+        int position = -1;
+        ASSERT_EQ(des_lancer(c.formula, line, sizeof line, &total, &position), TOOLKIT_DES_OK);
+        EXPECT_STREQ(line, c.line);
+        EXPECT_EQ(position, 0);
+        const std::string text = c.line;
+        const auto last = text.rfind("= ");
+        EXPECT_EQ(total, std::stoll(text.substr(last + 2)));
+    }
+}
+
+TEST(dice_seed, a_fault_rolls_nothing) {
+    des_graine(7);
+    char first[64];
+    ASSERT_EQ(des_lancer("1d1000000", first, sizeof first, nullptr, nullptr), TOOLKIT_DES_OK);
+    des_graine(7);
+    char line[64] = "untouched";
+    int position = 0;
+    EXPECT_EQ(des_lancer("1d6+1d", line, sizeof line, nullptr, &position), TOOLKIT_DES_FACES_ATTENDUES);
+    EXPECT_EQ(position, 7);
+    EXPECT_STREQ(line, "untouched");
+    char again[64];
+    ASSERT_EQ(des_lancer("1d1000000", again, sizeof again, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_STREQ(again, first);
+}
+
+TEST(dice_seed, statistics_leave_the_generator_alone) {
+    des_graine(11);
+    char expected[64];
+    ASSERT_EQ(des_lancer("1d1000000", expected, sizeof expected, nullptr, nullptr), TOOLKIT_DES_OK);
+    des_graine(11);
+    double mean = 0;
+    int exact = 1;
+    ASSERT_EQ(des_stats("6d10!kh3", nullptr, &mean, nullptr, &exact, nullptr), TOOLKIT_DES_OK);
+    EXPECT_EQ(exact, 0);
+    char line[64];
+    ASSERT_EQ(des_lancer("1d1000000", line, sizeof line, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_STREQ(line, expected);
+}
+
+TEST(dice_seed, a_small_buffer_gets_the_totals_then_nothing) {
+    des_graine(3);
+    char full[8192];
+    long long total = 0;
+    ASSERT_EQ(des_lancer("1000d6", full, sizeof full, &total, nullptr), TOOLKIT_DES_OK);
+    const std::string text = full;
+    EXPECT_EQ(text.substr(0, 9), "1000d6 : ");
+    EXPECT_EQ(text.substr(text.rfind(" = ")), " = " + std::to_string(total));
+
+    des_graine(3);
+    char small[32];
+    long long again = 0;
+    ASSERT_EQ(des_lancer("1000d6", small, sizeof small, &again, nullptr), TOOLKIT_DES_OK);
+    EXPECT_EQ(again, total);
+    EXPECT_EQ(std::string{small}, "1000d6 : ... = " + std::to_string(total));
+
+    char tiny[8] = "x";
+    EXPECT_EQ(des_lancer("1000d6", tiny, sizeof tiny, &again, nullptr), TOOLKIT_DES_TAMPON);
+    EXPECT_STREQ(tiny, "");
+    EXPECT_EQ(des_lancer("1d6", nullptr, 0, nullptr, nullptr), TOOLKIT_DES_TAMPON);
+}
+
+TEST(dice_seed, the_stream_gets_every_line_converted_for_display) {
+    std::FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    des_graine(5);
+    long long total = 0;
+    ASSERT_EQ(des_lancer_flux("2x3d10>=6", out, &total, nullptr), TOOLKIT_DES_OK);
+    std::rewind(out);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+    std::fclose(out);
+
+    des_graine(5);
+    char latin1[256];
+    ASSERT_EQ(des_lancer("2x3d10>=6", latin1, sizeof latin1, nullptr, nullptr), TOOLKIT_DES_OK);
+    static char converted[TOOLKIT_CHFUNC_SIZE];
+    EXPECT_EQ(text, std::string{acc(latin1, converted)} + "\n");
+    EXPECT_EQ(total, std::stoll(text.substr(text.rfind("= ") + 2)));
+}
+
+// ---------------------------------------------------------------------------
+// Minimum, mean and maximum.
+// ---------------------------------------------------------------------------
+
+TEST(dice_stats, means_are_exact_where_they_can_be) {
+    struct stats_case {
+        const char *formula;
+        long long min;
+        double mean;
+        long long max;
+    };
+    const stats_case cases[] = {
+        {"3d6", 3, 10.5, 18},
+        {"3d6+2", 5, 12.5, 20},
+        {"1d20 5", 6, 15.5, 25},
+        {"4d6kh3", 3, 15869.0 / 1296, 18},
+        {"4d6d1", 3, 15869.0 / 1296, 18},
+        {"4d6dh1", 3, 14 - (6 - 979.0 / 1296), 18},    // 4 x 3.5 minus the highest
+        {"2d20kh1", 1, 13.825, 20},
+        {"2d20kl1", 1, 7.175, 20},
+        {"1d6!", 1, 4.2, 101 * 6},
+        {"1d6!r5", 606, 606, 606},
+        {"10d10>=8", 0, 3, 10},
+        {"10d10>8", 0, 2, 10},
+        {"4d10kh2>=8", 0, 1.2 - (4 * 0.027 * 0.7 + 2 * 0.0081), 2},  // E[C] - E[max(0, C - 2)]
+        {"2d6!>=6", 0, 2 * 1.2 / 6, 102},
+        {"4dF", -4, 0, 4},
+        {"1d6*10", 10, 35, 60},
+        {"1d20-2", -1, 8.5, 18},
+        {"2d6*2d6", 4, 49, 144},
+        {"2d6r1", 4, 8, 12},
+        {"1d6ro1", 1, 23.5 / 6, 6},
+        {"d%", 1, 50.5, 100},
+        {"6x4d6kh3", 3, 15869.0 / 1296, 18},
+        {"1000d1000000", 1000, 500000500, 1000000000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        long long lo = 0;
+        long long hi = 0;
+        double mean = 0;
+        int exact = 0;
+        ASSERT_EQ(des_stats(c.formula, &lo, &mean, &hi, &exact, nullptr), TOOLKIT_DES_OK);
+        EXPECT_EQ(lo, c.min);
+        EXPECT_EQ(hi, c.max);
+        EXPECT_NEAR(mean, c.mean, 1e-9 * std::max(1.0, std::abs(c.mean)));
+        EXPECT_EQ(exact, 1);
+    }
+    int position = 0;
+    EXPECT_EQ(des_stats("4d6kh", nullptr, nullptr, nullptr, nullptr, &position), TOOLKIT_DES_NOMBRE_ATTENDU);
+    EXPECT_EQ(position, 6);
+}
+
+// A generator of its own for the tests that roll many times.
+int test_next(void *context) { return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1); }
+
+TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
+    struct rolled_case {
+        const char *formula;
+        bool min_reached;  // the smallest value comes up in the rolls below
+        bool max_reached;
+    };
+    const rolled_case cases[] = {
+        {"3dF!dh1", true, false},
+        {"2dF!kl1", true, false},
+        {"3d4kh2+1d4", true, true},
+        {"2d6ro3*1d4-1d6", true, true},
+        {"4dF>=1", true, true},
+        {"6d10!kh3", false, false},
+        {"2d2!", true, false},
+    };
+    std::mt19937 generator{20240611u};
+    const dice::source draw{test_next, &generator};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        dice::formula f;
+        ASSERT_EQ(dice::parse(c.formula, f).error, fault::none);
+        const dice::statistics st = dice::compute_statistics(f);
+        dice::roll_result r;
+        constexpr int rolls = 200000;
+        std::int64_t lo = i64_max;
+        std::int64_t hi = -i64_max;
+        double sum = 0;
+        double squares = 0;
+        for (int k = 0; k < rolls; ++k) {
+            dice::roll(f, draw, r);
+            lo = std::min(lo, r.total);
+            hi = std::max(hi, r.total);
+            sum += static_cast<double>(r.total);
+            squares += static_cast<double>(r.total) * static_cast<double>(r.total);
+        }
+        EXPECT_GE(lo, st.min);
+        EXPECT_LE(hi, st.max);
+        if (c.min_reached) {
+            EXPECT_EQ(lo, st.min);
+        }
+        if (c.max_reached) {
+            EXPECT_EQ(hi, st.max);
+        }
+        // The mean within five standard errors (the estimate has its own).
+        const double mean = sum / rolls;
+        const double error = std::sqrt((squares / rolls - mean * mean) / rolls);
+        EXPECT_NEAR(st.mean, mean, 5 * error + (st.exact ? 0 : 5 * error));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Distributions: rolled through the toolkit's generator at a fixed seed, the
+// counts against the exact law, bins with fewer than 5 expected merged.
+// ---------------------------------------------------------------------------
+
+// The chi-square statistic's bound at significance 0.001 (Wilson-Hilferty).
+double chi_square_bound(int df) {
+    const double z = 3.0902;
+    const double a = 2.0 / (9.0 * df);
+    return df * std::pow(1 - a + z * std::sqrt(a), 3);
+}
+
+struct chi_square_result {
+    double statistic;
+    int df;
+};
+
+// observed[k] counts of value k; law[k] its exact probability.
+chi_square_result chi_square(const std::vector<long> &observed, const std::vector<double> &law) {
+    const double n = [&] {
+        double s = 0;
+        for (const long o : observed) s += static_cast<double>(o);
+        return s;
+    }();
+    double statistic = 0;
+    int bins = 0;
+    double o_acc = 0;
+    double e_acc = 0;
+    for (std::size_t k = 0; k < law.size(); ++k) {
+        o_acc += static_cast<double>(observed[k]);
+        e_acc += n * law[k];
+        if (e_acc >= 5 || k + 1 == law.size()) {
+            statistic += (o_acc - e_acc) * (o_acc - e_acc) / e_acc;
+            ++bins;
+            o_acc = e_acc = 0;
+        }
+    }
+    return {statistic, bins - 1};
+}
+
+// Rolls `formula` `rolls` times from seed and counts the totals, offset so
+// that the smallest total is bin 0.
+std::vector<long> rolled_counts(const char *formula, unsigned seed, int rolls) {
+    dice::formula f;
+    EXPECT_EQ(dice::parse(formula, f).error, fault::none);
+    std::vector<long> counts(static_cast<std::size_t>(f.max - f.min + 1), 0);
+    des_graine(seed);
+    const dice::source draw = dice::platform_source();
+    dice::roll_result r;
+    for (int k = 0; k < rolls; ++k) {
+        dice::roll(f, draw, r);
+        ++counts.at(static_cast<std::size_t>(r.total - f.min));
+    }
+    return counts;
+}
+
+void expect_law(const char *formula, unsigned seed, int rolls, const std::vector<double> &law) {
+    SCOPED_TRACE(formula);
+    const std::vector<long> counts = rolled_counts(formula, seed, rolls);
+    ASSERT_EQ(counts.size(), law.size());
+    const chi_square_result c = chi_square(counts, law);
+    EXPECT_LT(c.statistic, chi_square_bound(c.df)) << "df " << c.df;
+}
+
+TEST(dice_law, every_face_equally_likely) {
+    for (const int faces : {6, 20, 100}) {
+        const std::string formula = "1d" + std::to_string(faces);
+        expect_law(formula.c_str(), 1234u + static_cast<unsigned>(faces), 2000 * faces,
+                   std::vector<double>(static_cast<std::size_t>(faces), 1.0 / faces));
+    }
+}
+
+TEST(dice_law, four_d6_keeping_the_best_three) {
+    std::vector<double> law(16, 0.0);  // totals 3..18
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b)
+            for (int c = 1; c <= 6; ++c)
+                for (int d = 1; d <= 6; ++d)
+                    law[static_cast<std::size_t>(a + b + c + d - std::min({a, b, c, d}) - 3)] += 1.0 / 1296;
+    expect_law("4d6kh3", 99u, 100000, law);
+}
+
+TEST(dice_law, advantage_is_the_higher_of_two_d20) {
+    std::vector<double> law;
+    for (int v = 1; v <= 20; ++v) law.push_back((2.0 * v - 1) / 400);
+    expect_law("2d20kh1", 2024u, 100000, law);
+}
+
+TEST(dice_law, a_pool_counts_successes_binomially) {
+    std::vector<double> law;
+    for (int k = 0; k <= 10; ++k)
+        law.push_back(std::tgamma(11.0) / (std::tgamma(k + 1.0) * std::tgamma(11.0 - k)) * std::pow(0.3, k) *
+                      std::pow(0.7, 10 - k));
+    expect_law("10d10>=8", 8u, 100000, law);
+}
+
+TEST(dice_law, an_exploding_d6_averages_four_point_two) {
+    // One die: 3.5 per die, and 1/5 of an extra die on average.  Its
+    // variance is 10.64.
+    constexpr int rolls = 100000;
+    const std::vector<long> counts = rolled_counts("1d6!", 66u, rolls);
+    double sum = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) sum += static_cast<double>(counts[k]) * static_cast<double>(k + 1);
+    EXPECT_NEAR(sum / rolls, 4.2, 4 * std::sqrt(10.64 / rolls));
+    // A total of 6 never stands: a 6 always brings another die.
+    EXPECT_EQ(counts[5], 0);
+    EXPECT_GT(counts[6], 0);
+}
+
+}  // namespace

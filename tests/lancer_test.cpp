@@ -1,0 +1,300 @@
+// The lancer program end to end: formulas on its command line (exact lines
+// for a fixed seed, refusals before anything is rolled, options, a million
+// dice, a failed write), and typed in its window's place: a real
+// pseudo-terminal and a tmux pane, with the AZERTY keys of the dice entry
+// mode, "m", an error and its pause, a recall and q.
+#include "process.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace testsupport;
+using strings = std::vector<std::string>;
+
+// "é" and "è" as the terminal shows the program's Latin-1 texts.
+const std::string e_acute = "\xc3\xa9";
+const std::string e_grave = "\xc3\xa8";
+
+strings lancer(strings args) {
+    args.insert(args.begin(), LANCER_PATH);
+    return args;
+}
+
+// A folder with an "xterm" that leaves a mark: a run with formulas must
+// never try to open a window, whatever its output is.
+class lancer_command_line : public ::testing::Test {
+protected:
+    temp_dir dir{"lancer-test"};
+    spawn_options opts;
+
+    void SetUp() override {
+        const std::string fake = (dir.path() / "xterm").string();
+        std::ofstream(fake) << "#!/bin/sh\ntouch '" << (dir.path() / "xterm-started").string() << "'\n";
+        chmod(fake.c_str(), 0755);
+        const char *path = std::getenv("PATH");
+        opts.env = {{"PATH", dir.path().string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}};
+        opts.unset_env = {"DISPLAY"};
+    }
+    void TearDown() override {
+        EXPECT_FALSE(std::ifstream((dir.path() / "xterm-started").string()).good()) << "a window was asked for";
+    }
+    piped_result run(const strings &args, millis timeout = 10s) { return run_piped(lancer(args), "", opts, timeout); }
+};
+
+TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
+    struct run_case {
+        strings args;
+        std::string out;
+    };
+    const run_case cases[] = {
+        {{"--graine", "42", "4d6kh3", "2d20kh1", "10d10>=8"},
+         "4d6kh3 : 1 2 1 (1) = 4\n2d20kh1 : (1) 18 = 18\n"
+         "10d10>=8 : 2 9 9 9 3 2 4 9 5 2 = 4 succ" + e_grave + "s\n"},
+        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 7 + 5 = 12\n4d6kh3 : (1) 5 6 4 = 15\n"},
+        {{"--graine", "42", "2x3d6"}, "3d6 : 1 2 1 = 4\n3d6 : 1 5 6 = 12\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const piped_result r = run(c.args);
+        EXPECT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(lancer_command_line, refuses_bad_formulas_and_options_before_rolling) {
+    struct refusal_case {
+        strings args;
+        std::string err;
+    };
+    const std::string refused = "\" refus" + e_acute + "e en position ";
+    // 124 bytes, the fault at the end: the message shows the 60 before it.
+    std::string long_formula = "1d6";
+    for (int k = 0; k < 30; ++k) long_formula += "+1d6";
+    long_formula += "x";
+    const refusal_case cases[] = {
+        {{"3d6", "4d6kh"}, "lancer : formule \"4d6kh" + refused + "6 : nombre attendu\n"},
+        {{"3d", "1d6", "2d6*"},
+         "lancer : formule \"3d" + refused + "3 : nombre de faces, % ou F attendu apr" + e_grave + "s d\n" +
+             "lancer : formule \"2d6*" + refused + "5 : nombre attendu\n"},
+        {{"4d6kh5"},
+         "lancer : formule \"4d6kh5" + refused + "4 : plus de d" + e_acute + "s gard" + e_acute + "s ou " + e_acute +
+             "cart" + e_acute + "s que de d" + e_acute + "s lanc" + e_acute + "s\n"},
+        {{"1001x1d6"}, "lancer : formule \"1001x1d6" + refused + "1 : nombre de r" + e_acute + "p" + e_acute +
+                           "titions hors limites (1 \xc3\xa0 1000)\n"},
+        {{std::string(100, '1') + "+1d6"},
+         "lancer : formule \"" + std::string(60, '1') + "..." + refused + "1 : nombre trop grand\n"},
+        {{long_formula}, "lancer : formule \"..." + long_formula.substr(64) + refused + "124 : caract" + e_grave +
+                             "re inattendu\n"},
+        {{"--graine"}, "lancer : graine incorrecte \"\" (un nombre de 0 \xc3\xa0 4294967295)\n"},
+        {{"--graine", "4294967296", "1d6"},
+         "lancer : graine incorrecte \"4294967296\" (un nombre de 0 \xc3\xa0 4294967295)\n"},
+        {{"--graine=-1", "1d6"}, "lancer : graine incorrecte \"-1\" (un nombre de 0 \xc3\xa0 4294967295)\n"},
+        {{"1d6", "-x"}, "lancer : option inconnue \"-x\" (lancer --aide pour l'aide)\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const piped_result r = run(c.args);
+        EXPECT_TRUE(r.status.ok(2)) << describe(r.status);
+        EXPECT_EQ(r.out, "") << "nothing is rolled";
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(lancer_command_line, prints_its_usage) {
+    for (const char *option : {"--aide", "-h"}) {
+        SCOPED_TRACE(option);
+        const piped_result r = run({"1d6", option});
+        EXPECT_TRUE(r.status.ok()) << describe(r.status);
+        EXPECT_EQ(r.out.rfind("Usage : lancer [--graine N] [FORMULE...]\n", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("  4d6kh3     garde les 3 plus hauts"), std::string::npos);
+        EXPECT_NE(r.out.find("fen\xc3\xaatre"), std::string::npos) << "converted for display";
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(lancer_command_line, rolls_a_million_dice_and_every_line_adds_up) {
+    const piped_result r = run({"1000x1000d6"}, 60s);
+    ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        ASSERT_EQ(line.rfind("1000d6 : ", 0), 0u) << line.substr(0, 40);
+        const auto equals = line.rfind(" = ");
+        std::istringstream dice(line.substr(9, equals - 9));
+        long long sum = 0;
+        int n = 0;
+        for (int v; dice >> v;) {
+            ASSERT_TRUE(v >= 1 && v <= 6) << v;
+            sum += v;
+            ++n;
+        }
+        ASSERT_EQ(n, 1000);
+        ASSERT_EQ(std::stoll(line.substr(equals + 3)), sum);
+    }
+    EXPECT_EQ(count, 1000);
+}
+
+TEST_F(lancer_command_line, a_failed_write_is_reported_with_status_1) {
+    // A full device takes nothing: the program must not end as if it had
+    // printed its rolls.
+    const piped_result r =
+        run_piped({"/bin/sh", "-c", "exec \"$0\" 100x100d6 >/dev/full", LANCER_PATH}, "", opts, 10s);
+    EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+    EXPECT_EQ(r.err.rfind("lancer : " + e_acute + "criture impossible : ", 0), 0u) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// Typed in a terminal.
+// ---------------------------------------------------------------------------
+
+class lancer_typed : public ::testing::Test {
+protected:
+    pty_process p{lancer({"--graine", "42"})};
+
+    // Types keys once the editor waits for them, then waits for the reply.
+    void type(const std::string &keys, const std::string &expected) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        p.take_output();
+        p.write(keys);
+        ASSERT_TRUE(p.wait_for(expected)) << "expected [" << expected << "] in [" << p.output() << "]";
+    }
+};
+
+TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
+    ASSERT_TRUE(p.wait_for("< q permet de quitter le programme. >")) << p.output();
+    ASSERT_TRUE(p.wait_for("> "));
+
+    // 1d20 5 on the unshifted top row: & d é à, a blank, and ( for 5.
+    type("&d\xc3\xa9\xc3\xa0 (\r", "1d20 5\r\n1d20 5 : 7 + 5 = 12\r\n> ");
+
+    // m in front: the formula's minimum, mean and maximum, nothing rolled.
+    type("m\"d-\r", "m3d6\r\n3d6 : minimum 3, moyenne 10,5, maximum 18\r\n> ");
+
+    // 3d: a caret under the fault, the message, then the pause.
+    type("\"d\r", "3d\r\n    ^\r\nErreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...");
+    ASSERT_TRUE(p.wait_cooked());
+    p.write("\r");
+    ASSERT_TRUE(p.wait_for("> "));
+
+    // Up twice brings back m3d6.
+    type("\x1b[A", "3d");
+    type("\x1b[A", "m3d6");
+    type("\r", "3d6 : minimum 3, moyenne 10,5, maximum 18\r\n> ");
+
+    // The next roll goes on from the same generator.
+    type("'d-\r", "4d6\r\n4d6 : 1 5 6 4 = 16\r\n> ");
+
+    type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
+
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    const exit_info e = p.finish();
+    EXPECT_TRUE(e.ok()) << describe(e) << p.output();
+    EXPECT_EQ((p.settings().c_lflag & ICANON), static_cast<tcflag_t>(ICANON)) << "terminal left raw";
+}
+
+TEST_F(lancer_typed, keys_the_dice_mode_refuses_never_reach_the_formula) {
+    ASSERT_TRUE(p.wait_for("> "));
+    // k, +, ! and > are not keys of the dice mode: what is left is 4d63.
+    type("'d-k+!>\"\r", "4d63\r\n4d63 : ");
+    ASSERT_TRUE(p.wait_raw());
+    p.write("Q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// ---------------------------------------------------------------------------
+// The same in a tmux pane, a server of the test's own.
+// ---------------------------------------------------------------------------
+
+class lancer_tmux : public ::testing::Test {
+protected:
+    temp_dir dir{"lancer-tmux"};
+    std::string socket = (dir.path() / "tmux.sock").string();
+
+    piped_result tmux(const strings &args) {
+        strings argv{"tmux", "-S", socket};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_piped(argv, "", {}, 10s);
+    }
+    std::string pane() { return tmux({"capture-pane", "-p", "-t", "lancer"}).out; }
+
+    // Polls until ready(), for at most 20 s.
+    template <class F>
+    static bool eventually(F ready) {
+        for (int i = 0; i < 800; ++i) {
+            if (ready()) return true;
+            usleep(25000);
+        }
+        return false;
+    }
+    bool pane_shows(const std::string &text) {
+        return eventually([&] { return pane().find(text) != std::string::npos; });
+    }
+    // The pane's terminal in raw mode: the editor waits for a key.  Keys
+    // sent earlier would meet the terminal's ordinary settings (Enter made
+    // a line feed), as they would for a player typing then.
+    bool pane_waits() {
+        const std::string tty = tmux({"display-message", "-p", "-t", "lancer", "#{pane_tty}"}).out;
+        const int fd = open(tty.substr(0, tty.find('\n')).c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) return false;
+        const bool raw = eventually([&] {
+            termios t{};
+            return tcgetattr(fd, &t) == 0 && (t.c_lflag & ICANON) == 0;
+        });
+        close(fd);
+        return raw;
+    }
+    int cursor_column() {
+        const std::string x = tmux({"display-message", "-p", "-t", "lancer", "#{cursor_x}"}).out;
+        return x.empty() ? -1 : std::atoi(x.c_str());
+    }
+    // Types keys one by one after the prompt, as a player does: each once
+    // the editor waits, and the next once its echo has moved the cursor.
+    // (A key that reached the terminal between two reads of the editor
+    // would meet the terminal's ordinary settings, Enter made a line feed.)
+    void type(const strings &keys) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            ASSERT_TRUE(pane_waits()) << pane();
+            tmux({"send-keys", "-t", "lancer", "-l", keys[k]});
+            const int column = static_cast<int>(2 + k + 1);
+            ASSERT_TRUE(eventually([&] { return cursor_column() == column; })) << keys[k] << "\n" << pane();
+        }
+        ASSERT_TRUE(pane_waits()) << pane();
+        tmux({"send-keys", "-t", "lancer", "-l", "\r"});
+    }
+    void TearDown() override { tmux({"kill-server"}); }
+};
+
+TEST_F(lancer_tmux, a_player_rolls_in_a_tmux_pane) {
+    if (run_piped({"sh", "-c", "command -v tmux"}, "", {}, 5s).out.empty()) GTEST_SKIP() << "tmux is not installed";
+    // A shell in the pane reports how the program ended, and keeps the pane
+    // (and the terminal tmux reads) open after it.
+    ASSERT_TRUE(tmux({"-f", "/dev/null", "new-session", "-d", "-s", "lancer", "-x", "80", "-y", "24",
+                      "'" + std::string{LANCER_PATH} + "' --graine 42; echo \"lancer-status=$?\"; exec sleep 60"})
+                    .status.ok());
+    type({"m", "\"", "d", "-"});
+    ASSERT_TRUE(pane_shows("3d6 : minimum 3, moyenne 10,5, maximum 18")) << pane();
+    type({"&", "d", "\xc3\xa9", "\xc3\xa0", " ", "("});
+    ASSERT_TRUE(pane_shows("1d20 5 : 7 + 5 = 12")) << pane();
+    type({"q"});
+    ASSERT_TRUE(pane_shows("> q\nlancer-status=0\n")) << pane();
+}
+
+}  // namespace

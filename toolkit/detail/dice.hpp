@@ -1,0 +1,213 @@
+// The dice unit inside: the formula grammar, the roller, the line format and
+// the statistics, as plain C++ that the public functions of dice.cpp wrap
+// and the tests call directly.  Not part of the installed interface.
+//
+// Grammar (letters in either case; blanks are ' ' and tab):
+//
+//   formula  := blanks [count 'x'] blanks expr blanks
+//   expr     := product { sep product }
+//   sep      := blanks ('+' | '-') blanks      the operator
+//             | blanks+                        when a term follows: '+'
+//   product  := operand { blanks '*' blanks operand }
+//   operand  := number | dice
+//   dice     := [number] 'd' ( number | '%' | 'F' ) { modifier } [ pool ]
+//   modifier := '!'                          explode (once per term)
+//             | 'r' number | 'ro' number     reroll (one of them)
+//             | 'k' n | 'kh' n | 'kl' n
+//             | 'd' n | 'dl' n | 'dh' n | 's' n   keep or drop (one of them)
+//   pool     := '>' number | '>=' number     last: count the dice
+//
+// Inside a dice term no blank may stand; between terms a run of blanks is
+// an addition, so that "1d20 5" is 1d20+5 (the dice entry mode types no +).
+//
+// Every value the formula can take is known once it is parsed (each term's
+// smallest and largest value, combined by the operators), so a formula whose
+// result could leave the 64-bit range is refused there, and rolling it can
+// never overflow.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit::detail::dice {
+
+// Limits of the notation.  A term rolls at most max_dice dice of at most
+// max_faces faces, and an exploding term adds at most max_extra dice.
+inline constexpr int max_dice = 1000;
+inline constexpr int min_faces = 2;
+inline constexpr int max_faces = 1000000;
+inline constexpr int max_repeat = 1000;
+inline constexpr int max_extra = 100;
+
+// Faults, in the order of the public status codes (TOOLKIT_DES_*).
+enum class fault : int {
+    none = 0,
+    vide,
+    caractere,
+    nombre_attendu,
+    faces_attendues,
+    nombre_trop_grand,
+    nombre_de_des,
+    nombre_de_faces,
+    repetitions,
+    garde,
+    relance,
+    modificateur_repete,
+    depassement,
+    tampon,
+    ecriture,
+};
+
+// Its French text, stored in Latin-1 (accented letters converted at output).
+const char *message(fault f) noexcept;
+
+enum class reroll_kind : std::uint8_t { none, always, once };
+// Keep and drop, reduced to what is kept: drop-lowest D keeps the highest
+// (dice - D), drop-highest D keeps the lowest (dice - D).
+enum class select_kind : std::uint8_t { none, keep_high, keep_low, drop_low, drop_high };
+
+struct term {
+    char op = '+';           // operator in front: '+', '-' or '*' (the first term: '+')
+    int op_position = 0;     // 1-based position of that operator (0 for the first term)
+    int position = 0;        // 1-based position of the term
+    bool is_dice = false;
+    std::int64_t constant = 0;  // a constant term's value
+
+    // A dice term: count dice of faces lo..hi (1..M, or -1..1 for Fudge).
+    int count = 0;
+    int lo = 1;
+    int hi = 6;
+    bool fudge = false;
+    bool explode = false;
+    reroll_kind reroll = reroll_kind::none;
+    std::int64_t reroll_at = 0;  // a die at or below this is rolled again
+    select_kind select = select_kind::none;
+    int select_n = 0;
+    bool pool = false;
+    std::int64_t pool_at = 0;    // a die counts when at or above this
+
+    // Smallest and largest value of the term.
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+};
+
+struct formula {
+    int repeat = 1;
+    std::string_view text;  // as given, blanks around and the count prefix removed
+    std::vector<term> terms;
+    bool pool = false;      // some term counts successes
+    std::int64_t min = 0;   // bounds of the whole result
+    std::int64_t max = 0;
+};
+
+struct outcome {
+    fault error = fault::none;
+    int position = 0;  // 1-based byte position of the fault; 0 without one
+};
+
+// Parses text into f.  On a fault f is left in an unspecified state.
+outcome parse(std::string_view text, formula &f);
+
+// A source of draws: each call gives a value from 0 to 2147483647, every
+// value equally likely (the platform generator's range).
+class source {
+public:
+    using fn = int (*)(void *context);
+    source(fn next, void *context) noexcept : next_(next), context_(context) {}
+    int operator()() const { return next_(context_); }
+
+private:
+    fn next_;
+    void *context_;
+};
+
+// The toolkit's own generator (srand/rand, or the Windows build's copy).
+source platform_source() noexcept;
+
+// Faces from lo to hi, every face equally likely, several from each value
+// of the generator: a value below limit() = c * M^k (M faces, k =
+// per_value(), c as large as fits in the generator's 2^31 values) gives
+// k independent faces, its k lowest digits in base M, since its remainder
+// by M^k is uniform.  Values from the limit up, the incomplete last
+// stretch of the range, are drawn again, so no face gets the extra weight
+// that a plain remainder would give it.  k is chosen for the most faces
+// per value drawn: 10 for a d6, 6 for a d20, 4 for a d100, 1 above 46340
+// faces; a single face draws nothing.  Digits left when a term ends are
+// dropped, which biases nothing: each is independent of every face used.
+class face_stream {
+public:
+    face_stream(const source &draw, int lo, int hi) noexcept;
+    int next();
+    int per_value() const noexcept { return per_value_; }
+    std::uint32_t limit() const noexcept { return limit_; }
+
+private:
+    const source &draw_;
+    int lo_;
+    std::uint32_t faces_;
+    int per_value_ = 1;
+    std::uint32_t limit_ = 0;
+    std::uint32_t pending_ = 0;  // digits not used yet
+    int left_ = 0;               // how many
+};
+
+struct die {
+    int value;
+    bool dropped;   // left out by keep or drop
+    bool exploded;  // showed its maximum and brought the next die
+};
+
+// What one roll of a formula produced, kept between rolls so that a long
+// run of repetitions allocates once.
+struct roll_result {
+    std::vector<die> dice;              // every term's dice, one after the other
+    std::vector<std::uint32_t> first;   // per term: index of its first die (and one past the end)
+    std::vector<std::int64_t> values;   // per term: its value
+    std::int64_t total = 0;
+    std::vector<std::uint32_t> order;   // scratch of the keep and drop step
+};
+
+// Rolls one dice term, appending its dice to `dice`, and gives its value
+// (the sum of the kept dice, or how many of them reach the pool's bound).
+// `order` is scratch for the keep and drop step.
+std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice,
+                       std::vector<std::uint32_t> &order);
+
+// Rolls one repetition of f.
+void roll(const formula &f, const source &draw, roll_result &r);
+
+// Appends the result line, without a line end:
+//   TEXT " : " DETAILS " = " TOTAL [ " succès" ]
+// where DETAILS gives each term in order, joined by " + ", " - " or " * ":
+// a constant as its value, a dice term as its dice in the order rolled,
+// separated by blanks, a dropped die in parentheses, a die that exploded
+// followed by "!", a Fudge die as "+", "0" or "-"; when the formula has
+// several terms, a term of several dice is put in brackets.  The word
+// "succès" (Latin-1, or already converted when given) follows the total
+// when some term counts successes.
+void format_line(const formula &f, const roll_result &r, std::string &out,
+                 std::string_view succes_word);
+
+// The short form of a line, when the dice do not fit: TEXT " : ... = " TOTAL.
+void format_short_line(const formula &f, std::int64_t total, std::string &out,
+                       std::string_view succes_word);
+
+inline constexpr std::string_view succes_latin1 = " succ\xe8s";
+
+struct statistics {
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    double mean = 0.0;
+    bool exact = true;  // false: the mean was estimated by simulation
+};
+
+// Smallest, largest and mean result of one repetition of f.  The mean is
+// worked out exactly where the work stays small; a term that combines keep
+// or drop with explosion (or whose exact mean would take too long) is
+// simulated instead, with a generator of its own so that the toolkit's
+// generator is untouched and the estimate is the same on every call.
+statistics compute_statistics(const formula &f);
+
+}  // namespace toolkit::detail::dice

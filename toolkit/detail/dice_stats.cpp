@@ -1,0 +1,231 @@
+// Smallest, largest and mean result of a dice formula.
+//
+// The bounds come from the parser (each term's, combined by the operators).
+// The mean of a formula is the same combination of its terms' means: the
+// terms are rolled independently, so the mean of a product is the product
+// of the means.  A term's mean:
+//
+//   no keep or drop:  E[dice rolled] * E[f(die)], where f is the face, or 1
+//                     when the die reaches the pool's bound.  With explosion
+//                     the number of dice is a stopping time of the sequence
+//                     of draws, and Wald's identity still gives this product;
+//                     E[extra dice] = E[min(100, Y)] where Y, the maxima
+//                     rolled before the count-th other face, is negative
+//                     binomial.
+//   keep or drop:     a die's face is lo + sum over v in lo+1..hi of
+//                     [face >= v], and of the K highest of n dice exactly
+//                     min(K, C_v) reach v, where C_v ~ Binomial(n, P(die >= v));
+//                     of the K lowest, max(0, C_v - (n - K)).  A pool needs
+//                     that at its bound alone.
+//   keep or drop with explosion, or a sum over more faces than the work
+//   budget allows: simulated with a private generator and a fixed seed.
+
+#include "detail/dice.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace toolkit::detail::dice {
+
+namespace {
+
+// Binomial probabilities evaluated for exact means, at most (faces x dice).
+constexpr double exact_work_budget = 2.0e7;
+// Dice rolled for an estimate, and the bounds on the number of rolls.
+constexpr double simulated_dice = 2.0e7;
+constexpr int min_samples = 2000;
+constexpr int max_samples = 100000;
+
+// The law of one die under its term's reroll rule.
+struct die_law {
+    double lo;
+    double hi;
+    double faces;  // hi - lo + 1
+    reroll_kind reroll;
+    double at;     // the reroll bound
+    double low;    // smallest face the die can end on
+
+    explicit die_law(const term &t)
+        : lo(t.lo), hi(t.hi), faces(t.hi - t.lo + 1), reroll(t.reroll), at(static_cast<double>(t.reroll_at)),
+          low(t.reroll == reroll_kind::always ? std::max(lo, at + 1) : lo) {}
+
+    // Faces that bring a second roll under "once".
+    double rerolled() const { return std::clamp(at - lo + 1, 0.0, faces); }
+
+    // P(die >= v).
+    double at_least(double v) const {
+        if (v <= low) return 1.0;
+        if (v > hi) return 0.0;
+        switch (reroll) {
+        case reroll_kind::none: return (hi - v + 1) / faces;
+        case reroll_kind::always: return (hi - v + 1) / (hi - low + 1);
+        case reroll_kind::once: {
+            // Kept at the first roll, or rolled again and reaching v.
+            const double first = std::max(0.0, hi - std::max(v, at + 1) + 1);
+            return first / faces + (rerolled() / faces) * (hi - v + 1) / faces;
+        }
+        }
+        return 0.0;
+    }
+
+    double mean() const {
+        switch (reroll) {
+        case reroll_kind::none: return (lo + hi) / 2;
+        case reroll_kind::always: return (low + hi) / 2;
+        case reroll_kind::once: {
+            const double start = std::max(at + 1, lo);
+            const double kept = std::max(0.0, hi - start + 1);
+            return kept * (start + hi) / 2 / faces + (rerolled() / faces) * (lo + hi) / 2;
+        }
+        }
+        return 0.0;
+    }
+};
+
+// E[min(cap, Y)] for Y ~ NegativeBinomial(n, p): the maxima rolled before
+// the n-th other face, each maximum bringing one more die until the cap.
+double mean_extra(int n, double p, int cap) {
+    if (p <= 0.0) return 0.0;
+    if (p >= 1.0) return cap;
+    double below = 0.0;   // P(Y < cap)
+    double weighted = 0.0;
+    const double log_q = std::log1p(-p);
+    const double log_p = std::log(p);
+    for (int y = 0; y < cap; ++y) {
+        const double log_pmf = std::lgamma(n + y) - std::lgamma(y + 1.0) - std::lgamma(n) + y * log_p + n * log_q;
+        const double pmf = std::exp(log_pmf);
+        below += pmf;
+        weighted += y * pmf;
+    }
+    return weighted + cap * std::max(0.0, 1.0 - below);
+}
+
+// Binomial(n, q) probabilities into pmf[0..n]: the mode from logarithms,
+// the rest by ratios outwards, so that neither end underflows the other.
+void binomial(int n, double q, std::vector<double> &pmf) {
+    pmf.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    if (q <= 0.0) {
+        pmf[0] = 1.0;
+        return;
+    }
+    if (q >= 1.0) {
+        pmf[static_cast<std::size_t>(n)] = 1.0;
+        return;
+    }
+    const int mode = std::min(n, static_cast<int>((n + 1) * q));
+    const double odds = q / (1.0 - q);
+    pmf[static_cast<std::size_t>(mode)] =
+        std::exp(std::lgamma(n + 1.0) - std::lgamma(mode + 1.0) - std::lgamma(n - mode + 1.0) + mode * std::log(q) +
+                 (n - mode) * std::log1p(-q));
+    for (int c = mode; c < n; ++c)
+        pmf[static_cast<std::size_t>(c) + 1] = pmf[static_cast<std::size_t>(c)] * (n - c) / (c + 1) * odds;
+    for (int c = mode; c > 0; --c)
+        pmf[static_cast<std::size_t>(c) - 1] = pmf[static_cast<std::size_t>(c)] * c / (n - c + 1) / odds;
+}
+
+// Kept dice of a selection: how many, and whether the highest.
+struct kept_dice {
+    int count;
+    bool high;
+};
+
+kept_dice kept_of(const term &t) {
+    switch (t.select) {
+    case select_kind::keep_high: return {t.select_n, true};
+    case select_kind::keep_low: return {t.select_n, false};
+    case select_kind::drop_low: return {t.count - t.select_n, true};
+    case select_kind::drop_high: return {t.count - t.select_n, false};
+    case select_kind::none: break;
+    }
+    return {t.count, true};
+}
+
+// E[number of kept dice that reach a value], given that each of the n dice
+// reaches it with probability q.
+double kept_reaching(const kept_dice &k, int n, double q, std::vector<double> &pmf) {
+    if (q >= 1.0) return k.count;
+    if (q <= 0.0) return 0.0;
+    binomial(n, q, pmf);
+    double e = 0.0;
+    for (int c = 0; c <= n; ++c) {
+        const int reach = k.high ? std::min(k.count, c) : std::max(0, c - (n - k.count));
+        e += reach * pmf[static_cast<std::size_t>(c)];
+    }
+    return e;
+}
+
+int simulation_next(void *context) {
+    // 31 bits, the range of the toolkit's generator.
+    return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1);
+}
+
+double simulated_mean(const term &t) {
+    std::mt19937 generator{0x6c616e63u};
+    const source draw{simulation_next, &generator};
+    const double dice_per_roll = t.count + (t.explode ? max_extra : 0);
+    const int samples = static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
+    std::vector<die> dice;
+    std::vector<std::uint32_t> order;
+    double sum = 0.0;
+    for (int s = 0; s < samples; ++s) {
+        dice.clear();
+        sum += static_cast<double>(roll_term(t, draw, dice, order));
+    }
+    return sum / samples;
+}
+
+struct term_mean {
+    double mean;
+    bool exact;
+};
+
+term_mean mean_of(const term &t) {
+    if (!t.is_dice) return {static_cast<double>(t.constant), true};
+    const die_law law{t};
+    if (t.select == select_kind::none) {
+        const double dice = t.count + (t.explode ? mean_extra(t.count, law.at_least(law.hi), max_extra) : 0.0);
+        const double per_die = t.pool ? law.at_least(static_cast<double>(t.pool_at)) : law.mean();
+        return {dice * per_die, true};
+    }
+    if (t.explode) return {simulated_mean(t), false};
+    const kept_dice k = kept_of(t);
+    std::vector<double> pmf;
+    if (t.pool) return {kept_reaching(k, t.count, law.at_least(static_cast<double>(t.pool_at)), pmf), true};
+    if ((law.hi - law.lo) * (t.count + 1.0) > exact_work_budget) return {simulated_mean(t), false};
+    double e = k.count * law.lo;
+    for (int v = t.lo + 1; v <= t.hi; ++v) e += kept_reaching(k, t.count, law.at_least(v), pmf);
+    return {e, true};
+}
+
+}  // namespace
+
+statistics compute_statistics(const formula &f) {
+    statistics st;
+    st.min = f.min;
+    st.max = f.max;
+    double total = 0.0;
+    double group = 0.0;
+    char group_op = '+';
+    bool first = true;
+    for (const term &t : f.terms) {
+        const term_mean m = mean_of(t);
+        st.exact = st.exact && m.exact;
+        if (first) {
+            group = m.mean;
+            first = false;
+        } else if (t.op == '*') {
+            group *= m.mean;
+        } else {
+            total += group_op == '-' ? -group : group;
+            group = m.mean;
+            group_op = t.op;
+        }
+    }
+    st.mean = total + (group_op == '-' ? -group : group);
+    return st;
+}
+
+}  // namespace toolkit::detail::dice
