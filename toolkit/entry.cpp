@@ -36,6 +36,7 @@
 
 #include "toolkit.h"
 #include "detail/entry_keys.hpp"
+#include "detail/fatal.hpp"
 #include "detail/platform.hpp"
 
 #include <algorithm>
@@ -392,8 +393,7 @@ char *run_editor(char *saisie, int mode) {
         // earlier allocation's result, which would make Erreur return: this
         // is no allocation.
         errno = ed.read_failed() ? ed.read_errno() : no_data_error;
-        ER = nullptr;
-        Erreur(2);
+        toolkit::detail::fatal_error(toolkit::detail::failure::keyboard);
     }
     // Enter, or the end of input after some text: the entry ends normally.
     put('\n');
