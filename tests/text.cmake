@@ -26,3 +26,8 @@ toolkit_add_test(text_test
   SOURCES text_cut_test.cpp text_convert_test.cpp text_lines_test.cpp console_error_test.cpp
   DEPENDS text_index_driver text_lines_driver erreur_driver
   TIMEOUT 30)
+
+# The toolkit's units and internal pieces call one another one way only.
+add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:toolkit>)
+set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)
