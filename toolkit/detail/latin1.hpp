@@ -16,17 +16,21 @@
 //              minus 0x40
 // Well-formed sequences are those of the UTF-8 standard, without overlong
 // forms, surrogates (U+D800..U+DFFF) or code points past U+10FFFF:
-//   C2..DF 80..BF                      (two bytes; counted, never converted)
+//   C2..DF 80..BF       two bytes: the table already copies both, and the
+//                       pair counts as one character shown
 //   E0 A0..BF 80..BF    E1..EC 80..BF 80..BF    ED 80..9F 80..BF
 //   EE..EF 80..BF 80..BF
 //   F0 90..BF 80..BF 80..BF    F1..F3 80..BF 80..BF 80..BF
 //   F4 80..8F 80..BF 80..BF
 // A sequence cut short, by the end of the text or by any byte out of its
 // range, is none: its first byte is a Latin-1 letter like any other and the
-// bytes after it follow the table one by one.  So a Latin-1 letter directly
-// followed by two (or three) bytes of 80..BF is taken for UTF-8: "\xe0\xa0\xab"
-// (a, no-break space, left guillemet) shows as one character.  French
-// texts, whose symbols come after a blank, do not meet that case.
+// bytes after it follow the table one by one.  A Latin-1 text can look like
+// a sequence only where a lower-case accented letter is directly followed
+// by two or three bytes of 80..BF (control codes, or the symbols from the
+// no-break space to the inverted question mark): E0 A0 AB (a grave, a
+// no-break space, a left guillemet) is U+082B and passes as one character.
+// The toolkit's texts, and French texts that put an ordinary blank after a
+// word, never do.
 // A converted text is at most twice as long as its source, and a character
 // is never cut: when a buffer cannot hold the whole conversion, the result
 // ends at the last character that fits whole.
