@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-
 #include <cstdio>
+#include <cstring>
 
 #if defined(_WIN32)
 #include "detail/win_api.hpp"
