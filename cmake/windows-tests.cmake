@@ -52,7 +52,7 @@ endfunction()
 
 # toolkit_add_test_program comes from tests/CMakeLists.txt, shared by both suites.
 
-foreach(unit winshell dice)
+foreach(unit text winshell dice)
   include(${CMAKE_CURRENT_SOURCE_DIR}/${unit}.cmake)
 endforeach()
 

@@ -1,7 +1,8 @@
 // Fuzzes the display conversion (linux_acc, acc, the 511-byte cut of
-// putsacc) against the byte rule written out plainly, and the UTF-8 to
-// Latin-1 conversion against what a conversion that is all or nothing must
-// give.  Input: one selector byte for exp_iconv's pair of sets, then the text.
+// putsacc, the width the title banner centres by) against the rule written
+// out plainly, and the UTF-8 to Latin-1 conversion against what a
+// conversion that is all or nothing must give.  Input: one selector byte for
+// exp_iconv's pair of sets, then the text.
 #include "toolkit.h"
 #include "detail/latin1.hpp"
 
@@ -16,22 +17,58 @@
 
 namespace {
 
-// The display rule, one byte at a time, as simple as it can be written.
-std::string display_reference(std::string_view s) {
+// Length of the UTF-8 sequence at s[i] when it is well-formed, else 0:
+// decoded, then judged by its code point (no overlong form, no surrogate,
+// nothing past U+10FFFF), where the toolkit checks byte ranges.
+std::size_t sequence_reference(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1F, least = 0x80;
+    else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0F, least = 0x800;
+    else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07, least = 0x10000;
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+    return n;
+}
+
+// The display rule, as simple as it can be written.  Also gives where each
+// character ends, for the checks of the cuts.
+std::string display_reference(std::string_view s, std::vector<std::size_t> *ends = nullptr) {
     std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t step = 1;
         if (b == 0xC3) {
-            out += s[i];
-            if (i + 1 < s.size()) out += s[++i];
+            step = i + 1 < s.size() ? 2 : 1;
+            out.append(s.substr(i, step));
+        } else if (const std::size_t n = sequence_reference(s, i); b >= 0xE0 && n >= 3) {
+            step = n;
+            out.append(s.substr(i, n));
         } else if (b >= 0xE0) {
             out += '\xc3';
             out += static_cast<char>(b - 0x40);
         } else {
             out += s[i];
         }
+        i += step;
+        if (ends != nullptr) ends->push_back(i);
     }
     return out;
+}
+
+// Characters shown: a well-formed sequence is one, any other byte one.
+std::size_t width_reference(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) i += std::max<std::size_t>(sequence_reference(s, i), 1);
+    return count;
 }
 
 // UTF-8 to Latin-1 succeeds exactly when the text is made of ASCII and of
@@ -67,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string text(reinterpret_cast<const char *>(data + 1), strnlen(reinterpret_cast<const char *>(data + 1), size - 1));
 
     // linux_acc: exactly the rule, into exactly the room it needs.
-    const std::string expected = display_reference(text);
+    std::vector<std::size_t> ends;
+    const std::string expected = display_reference(text, &ends);
     std::vector<char> dst(expected.size() + 1);
     if (linux_acc(text.c_str(), dst.data()) != dst.data() || expected != dst.data()) fail();
 
@@ -78,11 +116,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string got = same.data();
     if (got.size() > 4095 || expected.compare(0, got.size(), got) != 0) fail();
     if (expected.size() <= 4095 && got != expected) fail();
-    if (expected.size() > 4095 && got.size() < 4094) fail();
 
-    // putsacc's cut never splits a pair and keeps short texts whole.
+    // Both cuts end at the end of a character, the last one that fits.
+    const auto last_end_within = [&](std::size_t limit) {
+        std::size_t best = 0;
+        for (const std::size_t e : ends)
+            if (e <= limit) best = e;
+        return best;
+    };
+    if (expected.size() > 4095) {
+        // acc's cut: the output of the characters that fit in 4095 bytes.
+        std::vector<std::size_t> out_ends;
+        std::size_t out = 0;
+        for (std::size_t i = 0, k = 0; k < ends.size(); i = ends[k++]) {
+            out += display_reference(text.substr(i, ends[k] - i)).size();
+            if (out > 4095) break;
+            out_ends.push_back(out);
+        }
+        if (out_ends.empty() ? !got.empty() : got.size() != out_ends.back()) fail();
+    }
+    // putsacc's cut: whole characters, as many as fit in 511 bytes.
     const std::size_t cut = toolkit::detail::display_prefix(text, 511);
-    if (cut > 511 || (text.size() <= 511 && cut != text.size()) || cut + 1 < std::min<std::size_t>(text.size(), 511)) fail();
+    if (cut != (text.size() <= 511 ? text.size() : last_end_within(511))) fail();
+
+    // The banner's width.
+    if (toolkit::detail::display_width(text) != width_reference(text)) fail();
 
     // UTF-8 to Latin-1, in place and into another buffer: all or nothing.
     std::string latin;

@@ -59,6 +59,23 @@ TEST(console_erreur, returns_silently_when_the_allocation_succeeded) {
     }
 }
 
+// The toolkit's own allocations (the line readers, the UTF-8 conversion)
+// go through one check: it keeps the block in ER, and a null one ends the
+// program exactly as Erreur(1) does.
+TEST(console_erreur, allocation_check_keeps_the_block_or_ends_with_the_memory_report) {
+    const auto failed = run_piped({bin_path("erreur_driver"), "check", std::to_string(ENOMEM)}, "\n\nafter\n", {},
+                                  testsupport::millis{5000});
+    EXPECT_TRUE(failed.status.ok(1)) << testsupport::describe(failed.status);
+    EXPECT_EQ(failed.out, memory_message + "...");
+    EXPECT_EQ(failed.err, label("malloc", ENOMEM) + "rest[after\n]\n");
+
+    const auto kept = run_piped({bin_path("erreur_driver"), "check", "0", "set"}, "ab\n", {},
+                                testsupport::millis{5000});
+    EXPECT_TRUE(kept.status.ok(0)) << testsupport::describe(kept.status);
+    EXPECT_EQ(kept.out, "returned, ER holds the block\n");
+    EXPECT_EQ(kept.err, "rest[ab\n]\n");
+}
+
 // The system text names the failure that brought the program here, even
 // when writing the French message fails and sets an error number of its own.
 TEST(console_erreur, system_text_is_the_allocation_failure_even_if_the_message_write_fails) {

@@ -20,6 +20,12 @@ std::string hex(std::string_view s) {
     return out;
 }
 
+std::string repeat(std::string_view s, std::size_t times) {
+    std::string out;
+    for (std::size_t k = 0; k < times; ++k) out += s;
+    return out;
+}
+
 std::string banner(std::size_t before, std::string_view shown, std::size_t after) {
     const std::string dashes(76, '-'), blanks(76, ' ');
     return "</" + dashes + "\\>\r\n" +                                                         //
@@ -50,7 +56,16 @@ TEST(console_titre, framed_centred_title_then_quit_hint) {
         {"80 bytes: no blank on either side", std::string(80, 'T'), 0, std::string(80, 'T'), 0},
         {"300 bytes: no blank on either side", std::string(300, 'T'), 0, std::string(300, 'T'), 0},
         {"Latin-1 accents count one column each", "D\xe9s \xe0 jouer", 34, "D\xc3\xa9s \xc3\xa0 jouer", 32},
-        {"UTF-8 accents count two", "D\xc3\xa9s", 37, "D\xc3\xa9s", 36},
+        {"Latin-1 upper case too, copied as it is", "\xc9t\xe9", 38, "\xc9t\xc3\xa9", 36},
+        // A UTF-8 sequence, of two to four bytes, is one character shown.
+        {"UTF-8 accents count one", "D\xc3\xa9s", 38, "D\xc3\xa9s", 36},
+        {"three-byte punctuation counts one", "Jeu \xe2\x80\x94 d\xc3\xa9s \xe2\x80\xa6", 34,
+         "Jeu \xe2\x80\x94 d\xc3\xa9s \xe2\x80\xa6", 32},
+        {"a four-byte character counts one", "\xf0\x9f\x8e\xb2 D\xe9s", 37, "\xf0\x9f\x8e\xb2 D\xc3\xa9s", 35},
+        {"76 three-byte characters: 80 columns", repeat("\xe2\x80\x94", 76), 1, repeat("\xe2\x80\x94", 76), 0},
+        {"77 of them: 81 columns", repeat("\xe2\x80\x94", 77), 1, repeat("\xe2\x80\x94", 77), 0},
+        // Not a sequence: each byte is a Latin-1 character.
+        {"a sequence cut short", "ab\xe2\x82", 37, "ab\xc3\xa2\x82", 36},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);

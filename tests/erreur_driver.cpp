@@ -3,7 +3,8 @@
 // process ends.
 //
 //   erreur_driver KIND ERRNO [set] [full]
-//     KIND   the kind given to Erreur
+//     KIND   the kind given to Erreur, or "check": the toolkit's own
+//            allocation check, given the block (set) or a null pointer
 //     ERRNO  the error number left by the failed call (0: leave it alone)
 //     set    ER holds a block, as after a successful allocation
 //     full   standard output goes to /dev/full, where every write fails
@@ -12,6 +13,7 @@
 // to standard error as rest[...], which shows how many characters the pause
 // consumed.
 #include "toolkit.h"
+#include "detail/fatal.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +44,13 @@ int main(int argc, char **argv) {
     if (full && std::freopen("/dev/full", "w", stdout) == nullptr) return 3;
 
     static char block[16];
+    if (std::strcmp(argv[1], "check") == 0) {
+        ER = nullptr;
+        if (const int e = std::atoi(argv[2]); e != 0) errno = e;
+        void *const kept = toolkit::detail::checked_allocation(set ? block : nullptr);
+        std::puts(kept == block && ER == block ? "returned, ER holds the block" : "returned, ER wrong");
+        return 0;
+    }
     ER = set ? block : nullptr;
     if (const int e = std::atoi(argv[2]); e != 0) errno = e;
     Erreur(std::atoi(argv[1]));

@@ -1,5 +1,24 @@
 # Text unit: display and character set conversions, substrings, stream lines;
 # and the fatal error report, which ends the process and is run in a child.
+# In the Windows build (run under Wine): the conversion for each console
+# code page, and what a real console shows of the toolkit's texts.
+if(WIN32)
+  toolkit_add_test(text_windows_test SOURCES text_windows_test.cpp TIMEOUT 60)
+
+  # Wine gives a program a console when it starts on a terminal: script(1)
+  # makes one, and passes the probe's exit status on.
+  toolkit_add_test_program(text_console_probe text_console_probe.cpp)
+  add_test(NAME text_console.texts_show_in_each_code_page
+    COMMAND script -qec "'${TOOLKIT_WINE}' '$<TARGET_FILE:text_console_probe>'" /dev/null)
+  add_test(NAME text_console.fatal_message_shows_in_the_code_page
+    COMMAND script -qec "'${TOOLKIT_WINE}' '$<TARGET_FILE:text_console_probe>' erreur" /dev/null)
+  set_tests_properties(text_console.texts_show_in_each_code_page text_console.fatal_message_shows_in_the_code_page
+    PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${TOOLKIT_WINE_PREFIX};WINEDEBUG=-all"
+    TIMEOUT 90 FIXTURES_REQUIRED wine)
+  return()
+endif()
+
 toolkit_add_test_program(text_index_driver text_index_driver.cpp)
 toolkit_add_test_program(text_lines_driver text_lines_driver.cpp)
 toolkit_add_test_program(erreur_driver erreur_driver.cpp)
@@ -7,3 +26,8 @@ toolkit_add_test(text_test
   SOURCES text_cut_test.cpp text_convert_test.cpp text_lines_test.cpp console_error_test.cpp
   DEPENDS text_index_driver text_lines_driver erreur_driver
   TIMEOUT 30)
+
+# The toolkit's units and internal pieces call one another one way only.
+add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:toolkit>)
+set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)

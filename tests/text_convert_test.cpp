@@ -1,8 +1,9 @@
-// Display conversion (linux_acc, acc, putsacc, invers_acc) and character set
-// conversion through iconv (exp_iconv, linux_utf_to_iso).  Every Latin-1 or
-// UTF-8 byte is written as an escape, so the tests do not depend on the
-// encoding of this file.
+// Display conversion (linux_acc, acc, putsacc, invers_acc, and the width
+// the title banner centres by) and character set conversion through iconv
+// (exp_iconv, linux_utf_to_iso).  Every Latin-1 or UTF-8 byte is written as
+// an escape, so the tests do not depend on the encoding of this file.
 #include "toolkit.h"
+#include "detail/latin1.hpp"
 #include "detail/text_hooks.hpp"
 #include "capture.hpp"
 
@@ -41,11 +42,38 @@ const std::vector<bytes_case> display_cases{
     {"\xc2\xa0\xdf\xbf\xd0\x96", "\xc2\xa0\xdf\xbf\xd0\x96"},  // C2..DF leads pass
     {"\xc3\xe9", "\xc3\xe9"},                          // the byte after C3 is never converted
     {"\xc3\xc3\xe9", "\xc3\xc3\xc3\xa9"},              // pairs are taken from the left
-    {"\xe2\x82\xac", "\xc3\xa2\x82\xac"},              // a three-byte lead is taken for a letter
     {"abc\xc3", "abc\xc3"},                            // a lone C3 pairs with the terminator
     {"\x7f\x80\xbf\xc2\xc4\xdf", "\x7f\x80\xbf\xc2\xc4\xdf"},
     {"", ""},
     {"Tirandelle", "Tirandelle"},
+    // Well-formed three- and four-byte UTF-8 sequences pass whole.
+    {"\xe2\x82\xac", "\xe2\x82\xac"},                            // euro sign
+    {"a\xe2\x80\x94" "b\xe2\x80\x99" "c\xe2\x80\xa6", "a\xe2\x80\x94" "b\xe2\x80\x99" "c\xe2\x80\xa6"},
+    {"\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf", "\xe0\xa0\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf"},
+    {"\xf0\x9f\x8e\xb2", "\xf0\x9f\x8e\xb2"},                    // game die, U+1F3B2
+    {"\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},  // U+10000, U+10FFFF
+    {"\xe9\xe2\x82\xac\xe9", "\xc3\xa9\xe2\x82\xac\xc3\xa9"},      // Latin-1 letters around one
+    {"\xc3\xa9\xe2\x82\xac\xc3\xa9", "\xc3\xa9\xe2\x82\xac\xc3\xa9"},
+    // Anything else from E0 up is a Latin-1 letter, and what follows it goes
+    // by the table one byte at a time.
+    {"\xe0\x80\x80", "\xc3\xa0\x80\x80"},                     // overlong forms
+    {"\xe0\x9f\xbf", "\xc3\xa0\x9f\xbf"},
+    {"\xf0\x8f\xbf\xbf", "\xc3\xb0\x8f\xbf\xbf"},
+    {"\xed\xa0\x80", "\xc3\xad\xa0\x80"},                     // a surrogate
+    {"\xf4\x90\x80\x80", "\xc3\xb4\x90\x80\x80"},             // past U+10FFFF
+    {"\xf5\x80\x80\x80", "\xc3\xb5\x80\x80\x80"},             // no lead from F5 up
+    {"\xff\xbf\xbf", "\xc3\xbf\xbf\xbf"},
+    {"ab\xe2\x82", "ab\xc3\xa2\x82"},                           // cut by the end of the text
+    {"\xf0\x9f\x8e", "\xc3\xb0\x9f\x8e"},
+    {"\xe2\x41\x82\xac", "\xc3\xa2\x41\x82\xac"},             // cut by a byte out of range
+    {"\xe2\x82\xe9", "\xc3\xa2\x82\xc3\xa9"},
+    {"\xf0\x9f\x8e\xe9", "\xc3\xb0\x9f\x8e\xc3\xa9"},
+    {"\xe9\xe0\xe8", "\xc3\xa9\xc3\xa0\xc3\xa8"},             // letter after letter
+    {"\xc3\xe2\x82\xac", "\xc3\xe2\x82\xac"},                 // C3 takes its partner first
+    {"\xc2\xe9", "\xc2\xc3\xa9"},                               // C2..DF leads are copied alone
+    // A Latin-1 letter followed by two bytes of 80..BF reads as UTF-8:
+    // a, no-break space, left guillemet is U+082B.
+    {"\xe0\xa0\xab", "\xe0\xa0\xab"},
 };
 
 TEST(text_display, linux_acc_converts_byte_exact_and_writes_no_further) {
@@ -88,6 +116,10 @@ TEST(text_display, acc_cuts_past_4095_bytes_between_characters) {
          }()},
         {"a pair that would straddle the limit", std::string(4094, 'a') + "\xc3\xa9", std::string(4094, 'a')},
         {"a letter that fills the limit", std::string(4093, 'a') + "\xe9", std::string(4093, 'a') + "\xc3\xa9"},
+        {"a sequence that fills the limit", std::string(4092, 'a') + "\xe2\x80\x94",
+         std::string(4092, 'a') + "\xe2\x80\x94"},
+        {"a sequence that would straddle the limit", std::string(4093, 'a') + "\xe2\x80\x94", std::string(4093, 'a')},
+        {"a four-byte one", std::string(4092, 'a') + "\xf0\x9f\x8e\xb2", std::string(4092, 'a')},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,6 +142,12 @@ TEST(text_display, putsacc_prints_the_conversion_as_is_and_leaves_it_in_chfunc) 
         {"511 bytes are kept", std::string(510, 'a') + "\xe9", std::string(510, 'a') + "\xc3\xa9"},
         {"longer messages are cut at 511 bytes", std::string(600, 'b'), std::string(511, 'b')},
         {"never inside a pair", std::string(510, 'a') + "\xc3\xa9" + "zz", std::string(510, 'a')},
+        {"a sequence that ends at 511 bytes is kept", std::string(508, 'a') + "\xe2\x80\x94" + "zz",
+         std::string(508, 'a') + "\xe2\x80\x94"},
+        // Cut inside, its first two bytes would show as a Latin-1 letter and a
+        // stray byte.
+        {"never inside a sequence", std::string(509, 'a') + "\xe2\x80\x94" + "zz", std::string(509, 'a')},
+        {"nor inside a four-byte one", std::string(508, 'a') + "\xf0\x9f\x8e\xb2", std::string(508, 'a')},
         {"a format sign is printed as it is", "100%d", "100%d"},
     };
     for (const auto &c : cases) {
@@ -122,6 +160,35 @@ TEST(text_display, putsacc_prints_the_conversion_as_is_and_leaves_it_in_chfunc) 
         }
         EXPECT_EQ(hex(printed), hex(c.out));
         EXPECT_EQ(hex(chfunc), hex(c.out));
+    }
+}
+
+// What the title banner centres by: the characters a terminal shows for
+// the converted text.
+TEST(text_display, width_counts_characters_shown) {
+    struct width_case {
+        std::string in;
+        std::size_t width;
+    };
+    const std::vector<width_case> cases{
+        {"", 0},
+        {"Tirandelle", 10},
+        {"D\xe9s \xe0 jouer", 11},                        // Latin-1: one byte, one column
+        {"D\xc3\xa9s", 3},                                // two-byte UTF-8: one
+        {"\xc2\xa0\xdf\xbf", 2},
+        {"Jeu \xe2\x80\x94 d\xc3\xa9s \xe2\x80\xa6", 11},    // three-byte: one
+        {"\xf0\x9f\x8e\xb2!", 2},                          // four-byte: one
+        {"\xc3\xe9", 2},                                  // C3 without its continuation
+        {"\xc3", 1},
+        {"ab\xe2\x82", 4},                                // cut short: byte by byte
+        {"\xe0\x80\x80", 3},                              // overlong
+        {"\xed\xa0\x80", 3},                              // surrogate
+        {"\xf4\x90\x80\x80", 4},                          // past U+10FFFF
+        {"\xc9t\xe9", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("source " + hex(c.in));
+        EXPECT_EQ(toolkit::detail::display_width(c.in), c.width);
     }
 }
 

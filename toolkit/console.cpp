@@ -1,7 +1,13 @@
 // Console: the terminal window relaunch, the title banner, pauses, the
 // signature banner and fatal error reports.
+//
+// The banner converts its title and Erreur ends the program through the
+// internal pieces detail/latin1.hpp and detail/fatal.hpp, which the text and
+// entry units use too: no unit below calls back into this one.
 
 #include "toolkit.h"
+#include "detail/fatal.hpp"
+#include "detail/latin1.hpp"
 #include "detail/relaunch_platform.hpp"
 #include "detail/xterm_plan.hpp"
 
@@ -13,25 +19,13 @@
 #include <string>
 #include <string_view>
 
-// Stored by every caller of Erreur(1) right after an allocation (the line
-// readers, the UTF-8 conversion); read only by Erreur.
-char *ER = nullptr;
-
 extern "C" int Pause(void) {
     std::fputs("...", stdout);
     std::fflush(stdout);  // the prompt must be on screen before the read waits
     return std::getchar();
 }
 
-extern "C" void DPause(void) {
-    std::fputs("...", stdout);
-    std::fflush(stdout);
-    // After a line whose newline is still unread, the first read takes that
-    // newline and the second waits for the user.  At end of input both
-    // return at once.
-    (void)std::getchar();
-    (void)std::getchar();
-}
+extern "C" void DPause(void) { toolkit::detail::double_pause(); }
 
 extern "C" int Fuck(void) {
     static constexpr const char *art[] = {
@@ -52,28 +46,10 @@ extern "C" int Fuck(void) {
 
 extern "C" void Erreur(int type) {
     if (ER != nullptr) return;
-    // The error number of the call that failed, kept before the message is
-    // written: a failed write (full disk, closed pipe) would replace it and
-    // the report would name the wrong failure.
-    const int failure = errno;
-    switch (type) {
-    case 1:
-        putsacc("\nErreur d'allocation de m\xe9moire, la m\xe9moire vive est insuffisante.\n");
-        std::fflush(stdout);
-        errno = failure;
-        std::perror("malloc");
-        break;
-    case 2:
-        putsacc("\nErreur lors de la saisie au clavier.\n");
-        std::fflush(stdout);
-        errno = failure;
-        std::perror("gets");
-        break;
-    default:
-        break;
-    }
-    DPause();
-    std::exit(1);
+    namespace detail = toolkit::detail;
+    detail::fatal_error(type == 1   ? detail::failure::memory
+                        : type == 2 ? detail::failure::keyboard
+                                    : detail::failure::unnamed);
 }
 
 // ---------------------------------------------------------------------------
@@ -194,19 +170,24 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     startxterm(argc, argv, titre_fenetre, couleurs);
 
     const std::string_view text = titre != nullptr ? titre : "";
-    // Each Latin-1 byte is one column.  A title of 78 bytes or more has no
-    // room left for blanks on either side: it stands right after the bar.
-    const int n = static_cast<int>(std::min<std::size_t>(text.size(), TOOLKIT_CHFUNC_SIZE));
+    // Centred by the characters shown, not by bytes: a Latin-1 byte is one
+    // column, and so is a UTF-8 sequence of two to four bytes.  A title of 78
+    // characters or more has no room left for blanks on either side: it
+    // stands right after the bar (so any width past 80 counts as 80).
+    const auto n = static_cast<int>(std::min<std::size_t>(toolkit::detail::display_width(text), 80));
     const int before = std::max(0, (79 - n) / 2);
     const int after = std::max(0, 77 - before - n);
     const std::string dashes(banner_fill, '-');
     const std::string blanks(banner_fill, ' ');
 
+    // The converted title stays in chfunc, as after any title conversion.
+    toolkit::detail::latin1_for_stdout(text, chfunc);
+
     std::printf("</%s\\>\n", dashes.c_str());
     std::printf("/ %s \\\n", blanks.c_str());
     std::putchar('|');
     for (int i = 0; i < before; ++i) std::putchar(' ');
-    std::printf("%s", acc(titre != nullptr ? titre : "", chfunc));
+    toolkit::detail::write_for_stdout(chfunc);
     for (int i = 0; i < after; ++i) std::putchar(' ');
     std::puts(" |");
     std::printf("\\ %s /\n", blanks.c_str());

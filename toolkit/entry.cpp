@@ -36,6 +36,7 @@
 #include "detail/entry_history.hpp"
 #include "detail/entry_line.hpp"
 #include "detail/line_editor.hpp"
+#include "detail/fatal.hpp"
 #include "detail/platform.hpp"
 
 #include <algorithm>
@@ -339,12 +340,11 @@ char *run_editor(char *saisie, int mode) {
         // hang for ever.  Report the failed keyboard read and end with status
         // 1.  The system error text is that of the failed read; a plain end
         // of input sets none, and "gets: Success" would report the failure
-        // as a success, so it is told as "no data".  ER may still hold an
-        // earlier allocation's result, which would make Erreur return: this
-        // is no allocation.
+        // as a success, so it is told as "no data".  A failed read is no
+        // allocation: it goes straight to the fatal path, whatever the
+        // allocation check last saw.
         errno = keys.read_error() != 0 ? keys.read_error() : no_data_error;
-        ER = nullptr;
-        Erreur(2);
+        toolkit::detail::fatal_error(toolkit::detail::failure::keyboard);
     }
     // Enter, or the end of input after some text: the entry ends normally,
     // with its newline written in the ordinary settings.

@@ -1,20 +1,19 @@
 // Text handling: display conversion of Latin-1 texts, character set
 // conversion through iconv, substring positions and cutting, stream lines.
 //
-// Display rule, byte by byte (unsigned values):
-//   00..7F           copied
-//   C3               copied with the byte that follows it, whatever it is:
-//                    text already in UTF-8 passes through unchanged
-//   80..DF (not C3)  copied (upper-case Latin-1 letters stay as they are)
-//   E0..FF           C3, then the byte minus 0x40 (the lower-case letters)
-// A converted text is at most twice as long as its source.
+// The display conversion itself (its rule, written down once, and its
+// bounds) is the internal piece detail/latin1.hpp, which the console unit
+// and the fatal path use too; failures that end the program go through the
+// fatal path (detail/fatal.hpp).  This unit calls no other unit.
 //
 // Size limits kept by callers (terminator included): acc converts into 4096
 // bytes, putsacc takes a 512-byte message, index_ch searches 4096 bytes and
-// Efface_char works in chfunc.  Past them the text is cut, at a character
-// boundary for the display conversion; nothing is ever written past a buffer.
+// Efface_char works in chfunc.  Past them the text is cut, between two
+// characters for the display conversion; nothing is ever written past a
+// buffer.
 
 #include "toolkit.h"
+#include "detail/fatal.hpp"
 #include "detail/latin1.hpp"
 #include "detail/text_hooks.hpp"
 #include "detail/text_lines.hpp"
@@ -31,8 +30,11 @@
 #include <memory>
 #include <string_view>
 
-// Written by putsacc, acc (when given it), linux_acc for the window title,
-// Efface_char, and the line editor for the typed line; read right after.
+// The shared scratch text.  Written by putsacc (the converted message), acc
+// when a caller hands it chfunc (the calculator's word for brackets), Titre
+// (the converted banner title), startxterm (the converted window title),
+// Efface_char (its work area, so Local_user too), and chiffre_lettre and
+// interpret_calc, whose line editor types into it.  Each reads it right after.
 char chfunc[TOOLKIT_CHFUNC_SIZE];
 
 namespace {
@@ -51,89 +53,36 @@ using heap_ptr = std::unique_ptr<T, free_deleter>;
 // Display conversion.
 // ---------------------------------------------------------------------------
 
-namespace toolkit::detail {
-
-std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcept {
-    const std::size_t room = dst.size() - 1;  // keep one byte for the terminator
-    const std::size_t len = src.size();
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (i < len) {
-        // Bytes below C3 are copied as they are: move a whole run at once,
-        // which is most of any French text.
-        std::size_t run = i;
-        while (run < len && static_cast<unsigned char>(src[run]) < 0xC3) ++run;
-        const std::size_t take = std::min(run - i, room - j);
-        std::memcpy(dst.data() + j, src.data() + i, take);
-        i += take;
-        j += take;
-        if (i < run || i == len) break;  // out of room, or done
-
-        const auto b = static_cast<unsigned char>(src[i]);
-        if (b == 0xC3) {
-            // A lone C3 at the end pairs with the terminator: the text ends there.
-            if (i + 1 == len) {
-                if (j + 1 > room) break;
-                dst[j++] = src[i];
-                break;
-            }
-            if (j + 2 > room) break;
-            dst[j++] = src[i];
-            dst[j++] = src[i + 1];
-            i += 2;
-        } else if (b >= 0xE0) {
-            if (j + 2 > room) break;
-            dst[j++] = static_cast<char>(0xC3);
-            dst[j++] = static_cast<char>(b - 0x40);
-            ++i;
-        } else {  // C4..DF
-            if (j + 1 > room) break;
-            dst[j++] = src[i++];
-        }
-    }
-    dst[j] = '\0';
-    return j;
-}
-
-std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept {
-    if (src.size() <= limit) return src.size();
-    // Pairs are taken from the left: C3 C3 E9 is one pair and a lone E9.
-    std::size_t i = 0;
-    while (i < limit) {
-        const std::size_t step = static_cast<unsigned char>(src[i]) == 0xC3 ? 2 : 1;
-        if (i + step > limit) break;
-        i += step;
-    }
-    return i;
-}
-
-}  // namespace toolkit::detail
-
 extern "C" char *linux_acc(const char *src, char *dst) {
-    // The caller gives room for the whole conversion: twice the source plus one.
+    // For a text handed to another program: the UTF-8 form on every
+    // platform.  The caller gives room for the whole conversion: twice the
+    // source plus one.
     const std::string_view text{src};
     toolkit::detail::latin1_to_display(text, std::span<char>{dst, 2 * text.size() + 1});
     return dst;
 }
 
 extern "C" char *acc(const char *src, char *dest) {
-    // Through a work buffer of its own, so src and dest may be one buffer.
-    // A conversion longer than 4095 bytes is cut there, between characters.
+    // For a text printed on standard output (in a Windows console, its code
+    // page).  Through a work buffer of its own, so src and dest may be one
+    // buffer.  A conversion longer than 4095 bytes is cut there, between
+    // characters.
     std::array<char, acc_work_size> work;
-    const std::size_t n = toolkit::detail::latin1_to_display(src, work);
+    const std::size_t n = toolkit::detail::latin1_for_stdout(src, work);
     std::memcpy(dest, work.data(), n + 1);
     return dest;
 }
 
 extern "C" void putsacc(const char *msg) {
     // Messages are cut at 511 bytes, the size of the work copy, and never
-    // between a C3 byte and its partner, which would leave half a character.
+    // inside a character, which would leave half of it to be taken for
+    // Latin-1 letters.
     std::array<char, putsacc_work_size> work;
     const std::string_view text{msg};
     const std::size_t n = toolkit::detail::display_prefix(text, work.size() - 1);
     std::memcpy(work.data(), text.data(), n);
     work[n] = '\0';
-    std::fputs(acc(work.data(), chfunc), stdout);
+    toolkit::detail::write_for_stdout(acc(work.data(), chfunc));
 }
 
 extern "C" char *invers_acc(const char *, char *dest) { return dest; }
@@ -209,9 +158,8 @@ extern "C" char *exp_iconv(const char *text, const char *from, const char *to, c
 extern "C" char *linux_utf_to_iso(const char *src, char *dest) {
     // Converting from a copy lets src and dest be one buffer.
     const std::size_t len = std::strlen(src);
-    ER = static_cast<char *>(std::malloc(std::max(2 * len, len + 1)));
-    Erreur(1);
-    const heap_ptr<char> copy{ER};
+    const heap_ptr<char> copy{
+        static_cast<char *>(toolkit::detail::checked_allocation(std::malloc(std::max(2 * len, len + 1))))};
     std::memcpy(copy.get(), src, len + 1);
     exp_iconv(copy.get(), "UTF8", "ISO_8859-1", dest);
     return dest;
@@ -233,12 +181,10 @@ std::string_view searched_part(const char *text) noexcept {
 }
 
 // The 51st occurrence has no entry left in the caller's table: the program
-// stops rather than write past it.  The message is plain ASCII on purpose
-// (it is printed as stored, without accent conversion).
+// stops rather than write past it.  The message is plain ASCII on purpose,
+// so that it shows the same whatever the conversion.
 [[noreturn]] void index_overflow() {
-    std::puts("\nDepassement de capacite du tableau d'index dans index_ch.\n");
-    DPause();
-    std::exit(1);
+    toolkit::detail::fatal_message("\nDepassement de capacite du tableau d'index dans index_ch.\n\n");
 }
 
 std::size_t next_occurrence(std::string_view text, std::string_view pattern,
@@ -376,9 +322,7 @@ dyn_line read_dyn_line(std::FILE *stream, char stop) {
     const int stop_char = stop == 0 ? '\n' : static_cast<unsigned char>(stop);
 
     std::size_t size = step;
-    char *block = static_cast<char *>(std::calloc(size, 1));
-    ER = block;
-    Erreur(1);
+    char *block = static_cast<char *>(checked_allocation(std::calloc(size, 1)));
 
     // The end of the stream and a read error end the text as the stop
     // character does: the last line of a file without its line feed is
@@ -387,16 +331,12 @@ dyn_line read_dyn_line(std::FILE *stream, char stop) {
     for (int c; (c = std::getc(stream)) != EOF && c != stop_char;) {
         if (++n > size) {
             size += step;
-            block = static_cast<char *>(std::realloc(block, size));
-            ER = block;
-            Erreur(1);
+            block = static_cast<char *>(checked_allocation(std::realloc(block, size)));
         }
         block[n - 1] = static_cast<char>(c);
     }
     size += step;  // room for the terminator, always
-    block = static_cast<char *>(std::realloc(block, size));
-    ER = block;
-    Erreur(1);
+    block = static_cast<char *>(checked_allocation(std::realloc(block, size)));
 
     // A record that ends with a line feed just before its stop loses it.
     if (n != 0 && block[n - 1] == '\n') --n;

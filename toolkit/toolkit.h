@@ -37,13 +37,16 @@ enum {
  * Shared globals.
  * ---------------------------------------------------------------------- */
 
-/* Scratch text shared by the toolkit: putsacc, acc (when given it),
- * linux_acc for the window title, Efface_char, chiffre_lettre and the
- * calculator all write it.  Valid only until the next of those calls. */
+/* Scratch text shared by the toolkit: putsacc (the converted message), acc
+ * when given it, Titre and startxterm (the converted titles), Efface_char
+ * (so Local_user too), chiffre_lettre and interpret_calc (the typed line)
+ * all write it.  Valid only until the next of those calls. */
 extern char chfunc[TOOLKIT_CHFUNC_SIZE];
 
 /* Result of the latest allocation made under the Erreur(1) check.  Store
- * the fresh pointer here immediately before calling Erreur. */
+ * the fresh pointer here immediately before calling Erreur.  The toolkit
+ * stores its own allocations here (getsdyn, tabch_dyn, linux_utf_to_iso)
+ * and writes it nowhere else. */
 extern char *ER;
 
 /* The entry history: a ring of ten lines, shared by every entry mode. */
@@ -68,16 +71,27 @@ int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
  * console: terminal window, banners, pauses, fatal errors.
  * ---------------------------------------------------------------------- */
 void startxterm(int argc, char *const argv[], const char *titre, const char *couleurs);
+/* The banner's title is centred by the characters shown: one per Latin-1
+ * byte, one per UTF-8 sequence of two to four bytes. */
 void Titre(int argc, char *const argv[], const char *titre_fenetre, const char *titre,
            const char *couleurs);
 int Pause(void);                  /* "..." then one character; EOF at end    */
 void DPause(void);                /* "..." then two characters               */
 int Fuck(void);                   /* signature banner, then Pause            */
-void Erreur(int type);            /* returns only when ER is non-null        */
+void Erreur(int type);            /* returns only when ER is non-null; else
+                                     reports, pauses and exits with status 1 */
 
 /* ------------------------------------------------------------------------
  * text: display conversion, character sets, substrings, stream lines.
  * ---------------------------------------------------------------------- */
+/* Display conversion of a stored text: Latin-1 lower-case letters (E0..FF)
+ * become UTF-8; text already in UTF-8 (C3 pairs, well-formed sequences of
+ * three or four bytes) passes as it is; other bytes are copied.  linux_acc
+ * gives that UTF-8 form on every platform (dst: twice the source plus one).
+ * acc (4096 bytes at most, src and dest may be one buffer) and putsacc (a
+ * message of 511 bytes at most, left converted in chfunc) give what
+ * standard output needs: on a Windows console, its own code page, where
+ * after accent_redir_dos (1252) Latin-1 bytes go as they are. */
 char *linux_acc(const char *src, char *dst);
 char *acc(const char *src, char *dest);
 void putsacc(const char *msg);

@@ -3,7 +3,10 @@
 // drive of the system folder).
 //
 // On Windows each operation hands one command of the table below to the
-// command shell, which system() runs there.  The code page commands'
+// command shell, which system() runs there.  The toolkit writes its own
+// texts in whatever code page the console has (see detail/latin1.hpp);
+// code page 1252 is the one where they, and the Latin-1 texts a tool prints
+// itself, go as they are stored.  The code page commands'
 // confirmation goes to NUL, so that it neither shows on the console nor
 // leaves a file behind.  The queries write into a private scratch file in
 // the user's temporary folder, which is read back and then removed.  A file

@@ -1,5 +1,39 @@
-// Bounded Latin-1 to UTF-8 display conversion shared by linux_acc, acc and
-// putsacc.  Not part of the installed interface.
+// The display conversion: how a stored text (Latin-1, or UTF-8 written by a
+// tool's author) is turned into what the screen needs.  linux_acc, acc and
+// putsacc (text), the title banner (console), the fatal path and the window
+// relaunch's title all convert through here, so the rule lives in one place.
+// Not part of the installed interface.
+//
+// The rule, for a UTF-8 terminal, reading the text from the left:
+//   C3 X       C3 and the byte after it, whatever it is (the terminator
+//              included), copied: UTF-8 letters of Latin-1 pass as they are
+//   E0..F4 ... a well-formed UTF-8 sequence of three or four bytes (below),
+//              copied whole: any other character a UTF-8 source holds
+//   00..7F     copied
+//   80..DF     copied, not C3 (upper-case Latin-1 letters stay one byte, and
+//              the two bytes of any other UTF-8 letter pass one by one)
+//   E0..FF     otherwise a Latin-1 lower-case letter: C3, then the byte
+//              minus 0x40
+// Well-formed sequences are those of the UTF-8 standard, without overlong
+// forms, surrogates (U+D800..U+DFFF) or code points past U+10FFFF:
+//   C2..DF 80..BF       two bytes: the table already copies both, and the
+//                       pair counts as one character shown
+//   E0 A0..BF 80..BF    E1..EC 80..BF 80..BF    ED 80..9F 80..BF
+//   EE..EF 80..BF 80..BF
+//   F0 90..BF 80..BF 80..BF    F1..F3 80..BF 80..BF 80..BF
+//   F4 80..8F 80..BF 80..BF
+// A sequence cut short, by the end of the text or by any byte out of its
+// range, is none: its first byte is a Latin-1 letter like any other and the
+// bytes after it follow the table one by one.  A Latin-1 text can look like
+// a sequence only where a lower-case accented letter is directly followed
+// by two or three bytes of 80..BF (control codes, or the symbols from the
+// no-break space to the inverted question mark): E0 A0 AB (a grave, a
+// no-break space, a left guillemet) is U+082B and passes as one character.
+// The toolkit's texts, and French texts that put an ordinary blank after a
+// word, never do.
+// A converted text is at most twice as long as its source, and a character
+// is never cut: when a buffer cannot hold the whole conversion, the result
+// ends at the last character that fits whole.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +42,74 @@
 
 namespace toolkit::detail {
 
-// Converts src by the display rule into dst and terminates it.  Writes at
-// most dst.size() bytes, terminator included; a character whose converted
-// form does not fit is dropped whole, so the result is always a cut of the
-// full conversion at a character boundary.  Returns the length written,
-// terminator excluded.  dst must hold at least one byte.
+// Length (2, 3 or 4) of the well-formed UTF-8 sequence that begins at
+// text[i], or 0 when none does.  Bytes past the end of text do not count.
+constexpr std::size_t utf8_sequence_length(std::string_view text, std::size_t i) noexcept {
+    const auto at = [&](std::size_t k) -> unsigned {
+        return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0U;
+    };
+    const auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
+    const unsigned lead = at(0);
+    if (in(lead, 0xC2, 0xDF)) return in(at(1), 0x80, 0xBF) ? 2 : 0;
+    if (in(lead, 0xE0, 0xEF)) {
+        const unsigned lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong form
+        const unsigned hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogate
+        return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+    }
+    if (in(lead, 0xF0, 0xF4)) {
+        const unsigned lo = lead == 0xF0 ? 0x90 : 0x80;  // no overlong form
+        const unsigned hi = lead == 0xF4 ? 0x8F : 0xBF;  // nothing past U+10FFFF
+        return in(at(1), lo, hi) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Converts src by the rule above into dst and terminates it.  Writes at
+// most dst.size() bytes, terminator included, cut between characters; when
+// the whole conversion fits, nothing past its terminator is written.
+// Returns the length written, terminator excluded.  dst must hold at least
+// one byte.
 std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcept;
 
-// Length of the longest prefix of src, at most limit bytes, that does not
-// end between a C3 byte and the byte it carries along (the pair is one
-// character for the display rule).  Used to cut a text that is too long.
+// The form that standard output needs, with the same bounds as
+// latin1_to_display: the display rule, except on Windows when standard
+// output is a console, where it is the console's output code page (see
+// latin1_to_code_page).  Asked at every call: another program (chcp) may
+// change the code page at any time.
+std::size_t latin1_for_stdout(std::string_view src, std::span<char> dst) noexcept;
+
+// Writes a text converted by latin1_for_stdout on standard output.  On a
+// Windows console it goes to the console itself, after whatever the C
+// runtime still holds for it, so that the console reads the bytes in its
+// code page: a C runtime may translate bytes on their way to a console (one
+// that takes them for Latin-1 shows 0x97, the dash of code page 1252, as a
+// control character).  Elsewhere it goes through stdout.
+void write_for_stdout(std::string_view converted);
+
+// Length of the longest prefix of src, at most limit bytes, that ends
+// between two characters of the rule: never between C3 and the byte it
+// carries, never inside a three- or four-byte sequence.  Used to cut a text
+// that is too long.
 std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept;
+
+// Characters shown for src: one for each well-formed UTF-8 sequence (two to
+// four bytes), one for each other byte (a Latin-1 character).  On a UTF-8
+// terminal, after the conversion, and on a Windows console in any code page,
+// that is the number of cells the text takes, for the letters and symbols of
+// Latin-1 and the usual punctuation; wide (East Asian) and combining
+// characters are counted as one all the same.
+std::size_t display_width(std::string_view src) noexcept;
+
+#if defined(_WIN32)
+// For a Windows console whose output code page is code_page: every
+// character of src written as that code page has it, '?' when it has none
+// (never a look-alike: a best fit shows the infinity sign as the digit 8).
+// A well-formed UTF-8 sequence is one character; every other byte is the
+// Latin-1 character of that value.  In code page 1252 (what
+// accent_redir_dos sets) and 28591 those bytes go as they are: both place
+// the Latin-1 letters at their Latin-1 values.  ASCII always goes as it is.
+// Same bounds and result as latin1_to_display.
+std::size_t latin1_to_code_page(std::string_view src, std::span<char> dst, unsigned code_page) noexcept;
+#endif
 
 }  // namespace toolkit::detail

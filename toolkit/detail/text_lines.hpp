@@ -15,7 +15,8 @@ struct dyn_line {
 
 // Reads up to the stop character (0: the line feed), the end of the stream
 // or a read error, whichever comes first.  Allocation failures end the
-// process through Erreur(1).
+// process through the allocation check (detail/fatal.hpp): the memory
+// report, the pause, status 1.
 dyn_line read_dyn_line(std::FILE *stream, char stop);
 
 }  // namespace toolkit::detail
