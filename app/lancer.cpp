@@ -150,7 +150,13 @@ void report_typed(int column, int statut) {
     caret += "^\n";
     std::fputs(caret.c_str(), stdout);
     putsacc(("Erreur : " + std::string{des_message(statut)}).c_str());
-    Pause();
+    // The pause reads in the terminal's line mode: what the player typed at
+    // the dots came in as one line, of which it took the first character.
+    // The rest is dropped, so that a formula typed there does not come back
+    // cut as the next entry (the editor reads through the same stream).
+    if (const int c = Pause(); c != '\n' && c != EOF)
+        for (int k = std::getchar(); k != '\n' && k != EOF; k = std::getchar()) {
+        }
 }
 
 [[noreturn]] void interactive(int argc, char *argv[]) {

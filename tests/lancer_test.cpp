@@ -210,6 +210,35 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     EXPECT_EQ((p.settings().c_lflag & ICANON), static_cast<tcflag_t>(ICANON)) << "terminal left raw";
 }
 
+// A line typed at an error's dots is taken by the pause as a whole: no
+// part of it comes back as the next entry, which starts empty.
+TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
+    const struct {
+        const char *what;
+        std::string at_pause;
+    } cases[] = {
+        {"a formula", "2d6\n"},
+        {"one key", "7\n"},
+        {"Enter alone", "\n"},
+        {"a line longer than the entry's", std::string(600, '8') + "\n"},
+    };
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        type("\"d\r", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...");  // 3d
+        ASSERT_TRUE(p.wait_cooked()) << p.output();
+        p.write(c.at_pause);
+        ASSERT_TRUE(p.wait_for("> ")) << p.output();
+        type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
+        EXPECT_EQ(p.output(), "\r\nRien \xc3\xa0 lancer.\r\n> ");
+    }
+    // The session goes on from the same generator.
+    type("&d\xc3\xa9\xc3\xa0 (\r", "1d20 5\r\n1d20 5 : 7 + 5 = 12\r\n> ");
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
 TEST_F(lancer_typed, keys_the_dice_mode_refuses_never_reach_the_formula) {
     ASSERT_TRUE(p.wait_for("> "));
     // k, +, ! and > are not keys of the dice mode: what is left is 4d63.
