@@ -120,6 +120,11 @@ TEST(text_display, acc_cuts_past_4095_bytes_between_characters) {
          std::string(4092, 'a') + "\xe2\x80\x94"},
         {"a sequence that would straddle the limit", std::string(4093, 'a') + "\xe2\x80\x94", std::string(4093, 'a')},
         {"a four-byte one", std::string(4092, 'a') + "\xf0\x9f\x8e\xb2", std::string(4092, 'a')},
+        // Any two-byte character, not only the C3 letters: a lone lead byte
+        // would show as a stray symbol.
+        {"a two-byte one that would straddle the limit", std::string(4094, 'a') + "\xc5\x93", std::string(4094, 'a')},
+        {"a two-byte one that fills the limit", std::string(4093, 'a') + "\xc5\x93",
+         std::string(4093, 'a') + "\xc5\x93"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +153,9 @@ TEST(text_display, putsacc_prints_the_conversion_as_is_and_leaves_it_in_chfunc) 
         // stray byte.
         {"never inside a sequence", std::string(509, 'a') + "\xe2\x80\x94" + "zz", std::string(509, 'a')},
         {"nor inside a four-byte one", std::string(508, 'a') + "\xf0\x9f\x8e\xb2", std::string(508, 'a')},
+        {"nor inside a two-byte one", std::string(510, 'a') + "\xc5\x93" + "zz", std::string(510, 'a')},
+        {"an upper-case Latin-1 letter is a character of its own", std::string(510, 'a') + "\xc9" + "zz",
+         std::string(510, 'a') + "\xc9"},
         {"a format sign is printed as it is", "100%d", "100%d"},
     };
     for (const auto &c : cases) {

@@ -32,12 +32,13 @@ constexpr std::size_t first_high_byte(std::uint64_t high_bits) noexcept {
 }
 
 // Bytes of src the display rule takes as one character at i: 2 for C3 and
-// its partner (1 when C3 ends the text), the sequence's length for a
-// well-formed three- or four-byte sequence, else 1.
+// its partner (1 when C3 ends the text), the sequence's length for any
+// other well-formed sequence (two bytes from C2 up: copied byte by byte,
+// but one character all the same), else 1.  A cut never falls inside it.
 constexpr std::size_t display_step(std::string_view src, std::size_t i) noexcept {
     const unsigned char b = byte_at(src, i);
     if (b == 0xC3) return i + 1 < src.size() ? 2 : 1;
-    if (b >= 0xE0) {
+    if (b >= 0xC2) {
         const std::size_t n = utf8_sequence_length(src, i);
         return n != 0 ? n : 1;
     }
@@ -92,8 +93,8 @@ std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcep
                 ++i;
                 continue;
             }
-        } else if (b == 0xC3) {
-            step = i + 1 < len ? 2 : 1;
+        } else if (b >= 0xC2) {
+            step = display_step(src, i);
         }
         // C3 with its partner, a whole UTF-8 sequence, or 80..DF alone: copied.
         if (j + step > room) break;

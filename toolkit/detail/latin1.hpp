@@ -88,8 +88,8 @@ void write_for_stdout(std::string_view converted);
 
 // Length of the longest prefix of src, at most limit bytes, that ends
 // between two characters of the rule: never between C3 and the byte it
-// carries, never inside a three- or four-byte sequence.  Used to cut a text
-// that is too long.
+// carries, never inside a well-formed sequence of two to four bytes.  Used
+// to cut a text that is too long.
 std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept;
 
 // Characters shown for src: one for each well-formed UTF-8 sequence (two to
