@@ -49,7 +49,8 @@ std::string display_reference(std::string_view s, std::vector<std::size_t> *ends
         if (b == 0xC3) {
             step = i + 1 < s.size() ? 2 : 1;
             out.append(s.substr(i, step));
-        } else if (const std::size_t n = sequence_reference(s, i); b >= 0xE0 && n >= 3) {
+        } else if (const std::size_t n = sequence_reference(s, i); b >= 0xC2 && n >= 2) {
+            // Copied whole; one character, so never cut inside.
             step = n;
             out.append(s.substr(i, n));
         } else if (b >= 0xE0) {
