@@ -2,7 +2,7 @@
 // AZERTY keys without Shift, an error and its pause, a recall with Up, an
 // empty line, q; values that are also the toolkit's sentinels, values beyond
 // the float range, and a formula typed at an error's pause.
-#include "process.hpp"
+#include "typed_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,9 @@ namespace {
 
 using namespace testsupport;
 
-class calculette_session : public ::testing::Test {
+class calculette_session : public typed_session {
 protected:
-    pty_process p{{CALCULETTE_PATH}};
-
-    // Types keys once the editor waits for them, then waits for the reply.
-    void type(const std::string &keys, const std::string &expected) {
-        SCOPED_TRACE(keys);
-        ASSERT_TRUE(p.wait_raw()) << p.output();
-        p.take_output();
-        p.write(keys);
-        ASSERT_TRUE(p.wait_for(expected)) << "expected [" << expected << "] in [" << p.output() << "]";
-    }
+    calculette_session() : typed_session{{CALCULETTE_PATH}} {}
 };
 
 TEST_F(calculette_session, formulas_error_recall_empty_line_and_quit) {
@@ -118,27 +109,8 @@ TEST_F(calculette_session, every_value_shows_as_a_value) {
 // A formula typed at an error's dots is taken by the pause as a whole: no
 // part of it comes back as the next entry, which starts empty.
 TEST_F(calculette_session, line_typed_at_the_pause_is_dropped) {
-    const struct {
-        const char *what;
-        std::string at_pause;
-    } cases[] = {
-        {"a formula", "2+3\n"},
-        {"one key", "7\n"},
-        {"Enter alone", "\n"},
-        {"a line longer than the entry's", std::string(600, '8') + "\n"},
-    };
-    ASSERT_TRUE(p.wait_for("> ")) << p.output();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        type("&:\xc3\xa0\r", "Erreur: Division par 0 !!!\r\n...");  // 1/0
-        ASSERT_TRUE(p.wait_cooked()) << p.output();
-        p.write(c.at_pause);
-        ASSERT_TRUE(p.wait_for("> ")) << p.output();
-        // The next entry: Enter alone gives an empty line, so nothing of
-        // the pause's line reached it.
-        type("\r", "Rien \xc3\xa0 calculer.\r\n> ");
-        EXPECT_EQ(p.output(), "\r\nRien \xc3\xa0 calculer.\r\n> ");
-    }
+    ASSERT_NO_FATAL_FAILURE(drops_the_line_typed_at_the_pause(
+        "&:\xc3\xa0\r", "Erreur: Division par 0 !!!\r\n...", "Rien \xc3\xa0 calculer."));  // 1/0
     // The session goes on as before.
     type("\xc3\xa9*\"\r", "= 6\r\n> ");
     ASSERT_TRUE(p.wait_raw());

@@ -4,6 +4,7 @@
 // pseudo-terminal and a tmux pane, with the AZERTY keys of the dice entry
 // mode, "m", an error and its pause, a recall and q.
 #include "process.hpp"
+#include "typed_session.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -163,18 +164,9 @@ TEST_F(lancer_command_line, a_failed_write_is_reported_with_status_1) {
 // Typed in a terminal.
 // ---------------------------------------------------------------------------
 
-class lancer_typed : public ::testing::Test {
+class lancer_typed : public typed_session {
 protected:
-    pty_process p{lancer({"--graine", "42"})};
-
-    // Types keys once the editor waits for them, then waits for the reply.
-    void type(const std::string &keys, const std::string &expected) {
-        SCOPED_TRACE(keys);
-        ASSERT_TRUE(p.wait_raw()) << p.output();
-        p.take_output();
-        p.write(keys);
-        ASSERT_TRUE(p.wait_for(expected)) << "expected [" << expected << "] in [" << p.output() << "]";
-    }
+    lancer_typed() : typed_session{lancer({"--graine", "42"})} {}
 };
 
 TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
@@ -213,25 +205,8 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
 // A line typed at an error's dots is taken by the pause as a whole: no
 // part of it comes back as the next entry, which starts empty.
 TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
-    const struct {
-        const char *what;
-        std::string at_pause;
-    } cases[] = {
-        {"a formula", "2d6\n"},
-        {"one key", "7\n"},
-        {"Enter alone", "\n"},
-        {"a line longer than the entry's", std::string(600, '8') + "\n"},
-    };
-    ASSERT_TRUE(p.wait_for("> ")) << p.output();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        type("\"d\r", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...");  // 3d
-        ASSERT_TRUE(p.wait_cooked()) << p.output();
-        p.write(c.at_pause);
-        ASSERT_TRUE(p.wait_for("> ")) << p.output();
-        type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
-        EXPECT_EQ(p.output(), "\r\nRien \xc3\xa0 lancer.\r\n> ");
-    }
+    ASSERT_NO_FATAL_FAILURE(drops_the_line_typed_at_the_pause(
+        "\"d\r", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...", "Rien \xc3\xa0 lancer."));  // 3d
     // The session goes on from the same generator.
     type("&d\xc3\xa9\xc3\xa0 (\r", "1d20 5\r\n1d20 5 : 7 + 5 = 12\r\n> ");
     ASSERT_TRUE(p.wait_raw());
