@@ -392,6 +392,32 @@ TEST(dice_seed, a_small_buffer_gets_the_totals_then_nothing) {
     EXPECT_EQ(des_lancer("1000d6", tiny, sizeof tiny, &again, nullptr), TOOLKIT_DES_TAMPON);
     EXPECT_STREQ(tiny, "");
     EXPECT_EQ(des_lancer("1d6", nullptr, 0, nullptr, nullptr), TOOLKIT_DES_TAMPON);
+    // No buffer at all is no room, whatever size is claimed for it: the
+    // total alone comes back.
+    des_graine(3);
+    EXPECT_EQ(des_lancer("1000d6", nullptr, 64, &again, nullptr), TOOLKIT_DES_TAMPON);
+    EXPECT_EQ(again, total);
+}
+
+TEST(dice_seed, no_stream_is_a_write_that_fails_before_rolling) {
+    des_graine(7);
+    long long total = -1;
+    int position = -1;
+    EXPECT_EQ(des_lancer_flux("3d6", nullptr, &total, &position), TOOLKIT_DES_ECRITURE);
+    EXPECT_EQ(total, -1);
+    EXPECT_EQ(position, 0);
+    // A formula's own fault still comes first.
+    EXPECT_EQ(des_lancer_flux("3d", nullptr, nullptr, &position), TOOLKIT_DES_FACES_ATTENDUES);
+    EXPECT_EQ(position, 3);
+    // Nothing was drawn: the generator gives what the seed gives first.
+    char first[64];
+    char again[64];
+    des_graine(7);
+    ASSERT_EQ(des_lancer("3d6", first, sizeof first, nullptr, nullptr), TOOLKIT_DES_OK);
+    des_graine(7);
+    EXPECT_EQ(des_lancer_flux("3d6", nullptr, nullptr, nullptr), TOOLKIT_DES_ECRITURE);
+    ASSERT_EQ(des_lancer("3d6", again, sizeof again, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_STREQ(again, first);
 }
 
 TEST(dice_seed, the_stream_gets_every_line_converted_for_display) {

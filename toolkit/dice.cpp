@@ -70,7 +70,8 @@ extern "C" int des_lancer(const char *formule, char *resultat, int taille, long 
         totals.push_back(r.total);
     }
     if (total != nullptr) *total = totals.back();
-    const std::size_t room = taille > 0 ? static_cast<std::size_t>(taille) : 0;
+    // No buffer is no room, whatever size comes with it.
+    const std::size_t room = resultat != nullptr && taille > 0 ? static_cast<std::size_t>(taille) : 0;
     if (text.size() >= room) {
         // Too long with every die: the totals alone, one line each.
         text.clear();
@@ -90,6 +91,8 @@ extern "C" int des_lancer(const char *formule, char *resultat, int taille, long 
 extern "C" int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *position) {
     dice::formula f;
     if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
+    // No stream takes nothing: a failed write, found before any die is drawn.
+    if (flux == nullptr) return status(dice::fault::ecriture);
     const dice::source draw = dice::platform_source();
     const succes_display converted;
     const std::string_view succes = converted.text;
