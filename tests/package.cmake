@@ -57,3 +57,12 @@ add_test(NAME package.screenshot_script_captures_the_window
                  ${PROJECT_SOURCE_DIR}/tools/make-screenshot $<TARGET_FILE:tirandelle>
                  ${CMAKE_CURRENT_BINARY_DIR}/screenshot-test.png)
 set_tests_properties(package.screenshot_script_captures_the_window PROPERTIES TIMEOUT 90)
+
+# One script installs the Debian packages that the project's scripts need;
+# every other script asks it for its group instead of installing on its own.
+add_test(NAME package.one_script_installs_missing_debian_packages
+  COMMAND sh -c [[
+    cd "$0" && found=$(grep -rlE 'apt(-get)? +(-[^ ]+ +)*install|dpkg-query' tools bench cmake .ci tests/package | sort) &&
+    [ "$found" = tools/install-test-deps ] || { echo "installing packages: ${found:-nothing found}"; exit 1; }]]
+    ${PROJECT_SOURCE_DIR})
+set_tests_properties(package.one_script_installs_missing_debian_packages PROPERTIES TIMEOUT 30)
