@@ -1,12 +1,12 @@
 // Dice: formulas such as 3d6+2, 4d6kh3, 2d20kl1, 10d10>=8 or 6x4d6kh3,
 // parsed, rolled and written out as one line per repetition.
 //
-// The grammar is written at the top of detail/dice.hpp.  The parser runs
-// once per formula and leaves a flat list of terms, each with the operator
-// in front of it and the bounds of its value; the roller then draws the
-// dice of each term from a face_stream (several faces per generator value,
-// the incomplete end of the generator's 0..2147483647 range drawn again,
-// so each face is equally likely) and evaluates '*' before '+' and '-'.
+// The public functions only: each parses the caller's text once, then
+// rolls, formats or describes it through the internal pieces (the grammar
+// and the roller in detail/dice_roll.cpp, the statistics in
+// detail/dice_stats.cpp, both described in detail/dice.hpp).  A fault
+// found by the parser, or a stream that cannot be written, ends the call
+// before any die is drawn.
 //
 // Positions given back for a fault are 1-based byte offsets into the text
 // the caller passed: the first character that cannot belong to a sound
@@ -16,9 +16,11 @@
 #include "detail/dice.hpp"
 #include "detail/platform.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------
 // The public functions.
