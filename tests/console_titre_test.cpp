@@ -76,4 +76,28 @@ TEST(console_titre, framed_centred_title_then_quit_hint) {
     }
 }
 
+// The title may already stand in chfunc, where it is converted: it is read
+// whole before any of it is overwritten.
+TEST(console_titre, title_held_in_chfunc) {
+    struct titre_case {
+        const char *label;
+        std::string title;
+        std::size_t before;
+        std::string shown;
+        std::size_t after;
+    };
+    const titre_case cases[] = {
+        {"Latin-1 accents", "\xe9t\xe9 \xe0 la plage", 32, "\xc3\xa9t\xc3\xa9 \xc3\xa0 la plage", 31},
+        {"UTF-8 passes", "Jeu \xe2\x80\x94 d\xc3\xa9s", 35, "Jeu \xe2\x80\x94 d\xc3\xa9s", 33},
+        {"300 Latin-1 letters", std::string(300, '\xe9'), 0, repeat("\xc3\xa9", 300), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        pty_process p({bin_path("console_titre_driver"), hex(c.title), "chfunc"});
+        const exit_info e = p.finish(5s);
+        EXPECT_TRUE(e.ok()) << describe(e);
+        EXPECT_EQ(p.output(), banner(c.before, c.shown, c.after));
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "detail/xterm_plan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -181,7 +182,12 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     const std::string blanks(banner_fill, ' ');
 
     // The converted title stays in chfunc, as after any title conversion.
-    toolkit::detail::latin1_for_stdout(text, chfunc);
+    // Through a work buffer, as acc does: the caller's title may itself
+    // stand in chfunc, and converting it there in place would overwrite
+    // bytes not yet read (each accented letter takes two).
+    std::array<char, sizeof chfunc> converted;
+    const std::size_t length = toolkit::detail::latin1_for_stdout(text, converted);
+    std::memcpy(chfunc, converted.data(), length + 1);
 
     std::printf("</%s\\>\n", dashes.c_str());
     std::printf("/ %s \\\n", blanks.c_str());
