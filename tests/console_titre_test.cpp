@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,14 +38,29 @@ std::string banner(std::size_t before, std::string_view shown, std::size_t after
            "< q permet de quitter le programme. >\r\n";
 }
 
+struct titre_case {
+    const char *label;
+    std::string title;
+    std::size_t before;  // blanks before the title
+    std::string shown;   // the title as the terminal gets it
+    std::size_t after;   // blanks after it
+};
+
+// Draws each case's banner through the driver (extra: its arguments after
+// the title) and compares it byte for byte.
+void expect_banners(std::span<const titre_case> cases, const std::vector<std::string> &extra) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> argv{bin_path("console_titre_driver"), hex(c.title)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        pty_process p(argv);
+        const exit_info e = p.finish(5s);
+        EXPECT_TRUE(e.ok()) << describe(e);
+        EXPECT_EQ(p.output(), banner(c.before, c.shown, c.after));
+    }
+}
+
 TEST(console_titre, framed_centred_title_then_quit_hint) {
-    struct titre_case {
-        const char *label;
-        std::string title;
-        std::size_t before;
-        std::string shown;
-        std::size_t after;
-    };
     const titre_case cases[] = {
         {"empty", "", 39, "", 38},
         {"1 byte", "x", 39, "x", 37},
@@ -67,37 +84,18 @@ TEST(console_titre, framed_centred_title_then_quit_hint) {
         // Not a sequence: each byte is a Latin-1 character.
         {"a sequence cut short", "ab\xe2\x82", 37, "ab\xc3\xa2\x82", 36},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        pty_process p({bin_path("console_titre_driver"), hex(c.title)});
-        const exit_info e = p.finish(5s);
-        EXPECT_TRUE(e.ok()) << describe(e);
-        EXPECT_EQ(p.output(), banner(c.before, c.shown, c.after));
-    }
+    expect_banners(cases, {});
 }
 
 // The title may already stand in chfunc, where it is converted: it is read
 // whole before any of it is overwritten.
 TEST(console_titre, title_held_in_chfunc) {
-    struct titre_case {
-        const char *label;
-        std::string title;
-        std::size_t before;
-        std::string shown;
-        std::size_t after;
-    };
     const titre_case cases[] = {
         {"Latin-1 accents", "\xe9t\xe9 \xe0 la plage", 32, "\xc3\xa9t\xc3\xa9 \xc3\xa0 la plage", 31},
         {"UTF-8 passes", "Jeu \xe2\x80\x94 d\xc3\xa9s", 35, "Jeu \xe2\x80\x94 d\xc3\xa9s", 33},
         {"300 Latin-1 letters", std::string(300, '\xe9'), 0, repeat("\xc3\xa9", 300), 0},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        pty_process p({bin_path("console_titre_driver"), hex(c.title), "chfunc"});
-        const exit_info e = p.finish(5s);
-        EXPECT_TRUE(e.ok()) << describe(e);
-        EXPECT_EQ(p.output(), banner(c.before, c.shown, c.after));
-    }
+    expect_banners(cases, {"chfunc"});
 }
 
 }  // namespace
