@@ -327,6 +327,25 @@ TEST_F(console_without_xterm, the_notice_file_is_removed_after_its_time_on_every
     }
 }
 
+// Killed outright while it waits for the window to come up, the process
+// leaves nothing behind: no socket, no folder of its own.
+TEST_F(console_without_xterm, killed_while_the_window_is_awaited_it_leaves_nothing_behind) {
+    const std::string pid_file = work / "terminal.pid";
+    // A terminal program that never runs the command: the wait goes on.
+    console_test::write_file(bin.path() / "xterm",
+                             "#!/bin/sh\necho $$ > '" + pid_file + ".new'\n/bin/mv '" + pid_file + ".new' '" +
+                                 pid_file + "'\nexec /bin/sleep 60\n",
+                             true);
+    pty_process p({"/bin/sh", "-c", "exec \"$0\" x > '" + (work / "out") + "'", driver}, with_display());
+    ASSERT_TRUE(eventually([&] { return exists(pid_file); })) << p.output();
+    const pid_t terminal = std::stoi(read_file(pid_file));
+    p.kill(SIGKILL);
+    EXPECT_FALSE(p.finish(10s).ok());
+    ::kill(terminal, SIGKILL);
+    EXPECT_TRUE(console_test::fs::is_empty(tmp.path()));
+    EXPECT_TRUE(read_records(record).empty()) << "the program ran";
+}
+
 TEST_F(console_without_xterm, dice_program_with_redirected_output_rolls_once_and_ends) {
     console_test::install_recording_opener(bin.path(), work.path());
     const auto res = run_piped({TIRANDELLE_PATH}, "", with_display(), 10s);

@@ -221,29 +221,36 @@ TEST(entry_editor_test, history_recall) {
 }
 
 // The editing keys in every form that terminals send: xterm's normal and
-// application cursor modes, tmux, screen and the Linux console, rxvt.  Each
-// form acts like xterm's, consumes its whole sequence (no "~" or letter
-// reaches the line, also in the modes that accept A), and a byte that turns
-// out not to continue a sequence is handled as a key of its own.
+// application cursor modes, tmux, screen and the Linux console, rxvt, with
+// and without a modifier.  Each form acts like xterm's, consumes its whole
+// sequence (no "~", letter or digit reaches the line, also in the modes that
+// accept A, d or Q), function keys and Insert do nothing at all, and a byte
+// that turns out neither to continue nor to end a sequence is handled as a
+// key of its own.
 TEST(entry_editor_test, key_forms) {
     std::vector<editor_case> cases;
     for (const key_form &f : key_forms) {
-        for (const int mode : {1, 3, 6, 7}) {
+        for (const int mode : {1, 2, 3, 4, 5, 6, 7}) {
             const auto scene = key_scene_for(f.key);
             cases.push_back({f.name, mode, scene.history, scene.before + std::string{f.bytes} + scene.after, scene.line,
                              scene.echo});
         }
     }
     const std::vector<editor_case> not_sequences = {
-        {"ESC [ 1 then a digit", 1, {}, "\x1b[12", "2", same_as_line},
+        {"ESC [ 1 then Enter ends the entry", 1, {}, "5\x1b[1", "5", same_as_line},
         {"ESC [ 4 then Enter ends the entry", 1, {}, "5\x1b[4", "5", same_as_line},
         {"ESC [ 7 then a prefix", 1, {}, "\x1b[7\xc3\xa9", "2", same_as_line},
         {"ESC [ 8 then ESC [ A", 1, {"9"}, "\x1b[8" + up, "9", same_as_line},
-        {"ESC O then a letter that is no key", 3, {}, "\x1bOa", "A", same_as_line},
+        {"ESC [ 1 ; 5 then DEL", 1, {}, "12\x1b[1;5\x7f", "1", "12\b \b"},
+        {"ESC O then a byte that ends nothing", 3, {}, "\x1bO" "3", "3", same_as_line},
         {"ESC O then Enter ends the entry", 1, {}, "1\x1bO", "1", same_as_line},
-        {"ESC [ 3 then a digit: Delete, then the digit", 1, {}, "12" + left + "\x1b[3" "4", "14",
-         "12\b" " \b" "4"},
-        {"page key: the byte after the digit is dropped", 1, {}, "\x1b[5" "4" "2", "2", same_as_line},
+        {"ESC [ 3 then Enter: no Delete", 1, {}, "12" + left + "\x1b[3", "12", "12\b"},
+        {"a function key's number is no Delete", 1, {}, "12" + left + "\x1b[34~", "12", "12\b"},
+        {"page key: the byte after the digit is dropped", 1, {}, "\x1b[5" "A" "2", "2", same_as_line},
+        {"page key: a CR after the digit is dropped", 1, {"7"}, "\x1b[5\r", "7", same_as_line},
+        {"ESC [ then Enter is swallowed", 1, {}, "\x1b[\r" "4", "4", same_as_line},
+        {"a long parameter is read to its end", 1, {}, "\x1b[1234567890123~" "5", "5", same_as_line},
+        {"the modifier of an arrow is no key", 2, {}, "3" + left + "\x1b[1;3D" "m", "m3", "3\b" "33\b\b" "m"},
     };
     cases.insert(cases.end(), not_sequences.begin(), not_sequences.end());
     for (const auto &c : cases) check(c);

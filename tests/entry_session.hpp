@@ -110,7 +110,9 @@ inline std::string visible(std::string_view s) { return hex_escaped(s); }
 // per key that shows whether it acted: keys typed before and after it, the
 // lines in the history beforehand, and the line and echo that result in any
 // mode that accepts digits.
-enum class edit_key { home, end, left, right, up, down, del, page_up, page_down };
+// none: a key that is no editing key (a function key, Insert), which must act
+// as nothing at all.
+enum class edit_key { home, end, left, right, up, down, del, page_up, page_down, none };
 
 struct key_form {
     const char *name;
@@ -143,6 +145,20 @@ inline constexpr key_form key_forms[] = {
     {"Delete", edit_key::del, "\x1b[3~", "DC", false},
     {"Page Up", edit_key::page_up, "\x1b[5~", "PPage", false},
     {"Page Down", edit_key::page_down, "\x1b[6~", "NPage", false},
+    {"Left with Ctrl", edit_key::left, "\x1b[1;5D", "C-Left", false},
+    {"Up with Shift", edit_key::up, "\x1b[1;2A", "S-Up", false},
+    {"End with Shift", edit_key::end, "\x1b[1;2F", "S-End", false},
+    {"Delete with Ctrl", edit_key::del, "\x1b[3;5~", "C-DC", false},
+    {"Page Up with Ctrl", edit_key::page_up, "\x1b[5;5~", "C-PPage", false},
+    {"Home with Ctrl, rxvt", edit_key::home, "\x1b[7^", nullptr, false},
+    {"Delete with Shift, rxvt", edit_key::del, "\x1b[3$", nullptr, false},
+    {"Insert", edit_key::none, "\x1b[2~", "IC", false},
+    {"F1", edit_key::none, "\x1bOP", "F1", false},
+    {"F2, whose Q would quit", edit_key::none, "\x1bOQ", "F2", false},
+    {"F5", edit_key::none, "\x1b[15~", "F5", false},
+    {"F12", edit_key::none, "\x1b[24~", "F12", false},
+    {"F1 of the Linux console", edit_key::none, "\x1b[[A", nullptr, false},
+    {"Ctrl-Up, rxvt", edit_key::none, "\x1bOa", nullptr, false},
 };
 
 struct key_scene {
@@ -166,6 +182,7 @@ inline key_scene key_scene_for(edit_key k) {
     case edit_key::del: return {{}, "12" + home, "", "2", "12\b\b" "2 \b\b"};
     case edit_key::page_up: return {h, "", "", "7", "7"};
     case edit_key::page_down: return {h, up + up, "", "9", "9" + wipe1 + "8" + wipe1 + "9"};
+    case edit_key::none: return {{}, "12", "3", "123", "123"};
     }
     return {};
 }

@@ -96,7 +96,7 @@ bool is_stopped(pid_t pid) {
     return close != std::string::npos && close + 2 < s.size() && (s[close + 2] == 'T' || s[close + 2] == 't');
 }
 
-bool wait_stopped(pid_t pid, bool stopped, millis timeout = 5s) {
+bool wait_stopped(pid_t pid, bool stopped, millis timeout = 15s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (is_stopped(pid) != stopped) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

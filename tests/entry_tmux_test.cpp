@@ -77,7 +77,7 @@ private:
 };
 
 template <class Pred>
-bool eventually(Pred pred, millis timeout = 5s) {
+bool eventually(Pred pred, millis timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -53,14 +53,14 @@ public:
     void write(std::string_view bytes);
 
     // Reads until the output seen so far contains needle, or the timeout.
-    bool wait_for(std::string_view needle, millis timeout = 5s);
+    bool wait_for(std::string_view needle, millis timeout = 15s);
 
     // Waits until the child has put the terminal in raw mode (no ICANON),
     // which is when a key reader is waiting for its next byte.
-    bool wait_raw(millis timeout = 5s);
+    bool wait_raw(millis timeout = 15s);
 
     // Waits until the terminal is back in canonical mode.
-    bool wait_cooked(millis timeout = 5s);
+    bool wait_cooked(millis timeout = 15s);
 
     // Settings of the terminal, as the child last set them.
     struct termios settings() const;

@@ -96,43 +96,107 @@ private:
     }
 
     // The bytes after an ESC.  False at end of input inside a sequence.
-    //   ESC [ X    X decides; after "5" and "6" one more byte (the "~") is
-    //              dropped, whatever it is; "1" "7" (Home) and "4" "8" (End)
-    //              count only with their "~".
-    //   ESC O X    X decides when it is an arrow, Home or End.
-    //   ESC X      X decides.
-    // Delete (ESC [ 3 ~) acts on its "3"; its "~" then arrives as a key and
-    // is ignored, having no entry in the key tables.
+    //   ESC X          X (not "[" or "O") decides: ESC A recalls, ESC CR
+    //                  swallows the CR.
+    //   ESC O X        X (0x40 to 0x7E) ends the sequence; an arrow, Home or
+    //                  End acts, any other (F1 to F4, keypad keys) does
+    //                  nothing.
+    //   ESC [ X        X (not a parameter byte) decides, whatever it is.
+    //   ESC [ [ X      a function key of the Linux console: nothing.
+    //   ESC [ P... F   parameter bytes P, then the final byte F: see csi().
+    //   ESC [ 5 X      ESC [ 6 X   Page Up, Page Down: X (not a parameter
+    //                  byte) is dropped whatever it is, "~" or not.
+    // A byte that can neither go on nor end a sequence (CR, ESC, DEL, a
+    // prefix, ...) after a parameter byte or after ESC O is left for the
+    // next key.
     bool decode_escape(edit_key &key) {
+        key = edit_key::none;
         int c = read_byte();
         if (c == EOF) return false;
+        if (c == 'O') {
+            const int t = read_byte();
+            if (is_final(t)) {
+                if (t == 'A' || t == 'B' || t == 'C' || t == 'D' || t == 'H' || t == 'F') key = key_of(t);
+            } else {
+                put_back(t);  // EOF too: the entry then ends on it
+            }
+            return true;
+        }
+        if (c != '[') {
+            key = key_of(c);
+            return true;
+        }
+        c = read_byte();
+        if (c == EOF) return false;
         if (c == '[') {
+            const int t = read_byte();
+            if (!is_final(t)) put_back(t);
+            return true;
+        }
+        if (!is_parameter(c)) {
+            key = key_of(c);
+            return true;
+        }
+        return csi(c, key);
+    }
+
+    // A sequence of parameter bytes from `first` on, then its final byte:
+    // the editing keys of every terminal, with or without a modifier, and the
+    // keys that are no editing keys (Insert, function keys), whose bytes must
+    // not reach the line either.  The first parameter and the final byte
+    // decide:
+    //   no parameter but the key's own, "~" (rxvt: "^" "$" "@" with Ctrl,
+    //   Shift or both): 1 and 7 Home, 4 and 8 End, 3 Delete, 5 Page Up,
+    //   6 Page Down, any other nothing;
+    //   "1" or none, then a modifier (";" and digits), and A B C D H F: that
+    //   key, the modifier ignored (xterm's Ctrl-Left is ESC [ 1 ; 5 D).
+    bool csi(int first, edit_key &key) {
+        int number = first >= '0' && first <= '9' ? first - '0' : -1;  // the first parameter so far
+        bool first_done = number < 0;
+        bool page_drop = first == '5' || first == '6';
+        int c = EOF;
+        for (;;) {
             c = read_byte();
             if (c == EOF) return false;
-            if (c == '5' || c == '6') {
-                if (read_byte() == EOF) return false;
-            } else if (c == '1' || c == '4' || c == '7' || c == '8') {
-                const int t = read_byte();
-                if (t != '~') {
-                    put_back(t);  // EOF too: the entry then ends on it
-                    key = edit_key::none;
-                    return true;
-                }
-                c = (c == '1' || c == '7') ? 'H' : 'F';
-            }
-        } else if (c == 'O') {
-            const int t = read_byte();
-            if (t == 'A' || t == 'B' || t == 'C' || t == 'D' || t == 'H' || t == 'F') {
-                c = t;
-            } else {
-                put_back(t);
-                key = edit_key::none;
+            if (page_drop && !is_parameter(c)) {
+                // ESC [ 5 X and ESC [ 6 X: X is dropped, a CR included.
+                key = key_of(first);
                 return true;
             }
+            page_drop = false;
+            if (!is_parameter(c)) break;
+            if (!first_done && c >= '0' && c <= '9') {
+                if (number < 1000) number = number * 10 + (c - '0');  // past any key's number: stays past
+            } else {
+                first_done = true;
+            }
         }
-        key = key_of(c);
+        if (c == '~' || c == '^' || c == '$' || c == '@') {
+            switch (number) {
+            case 1:
+            case 7: key = edit_key::home; break;
+            case 4:
+            case 8: key = edit_key::end; break;
+            case 3: key = edit_key::del; break;
+            case 5: key = edit_key::page_up; break;
+            case 6: key = edit_key::page_down; break;
+            default: break;
+            }
+        } else if (is_final(c)) {
+            if ((number == 1 || number < 0) &&
+                (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'H' || c == 'F'))
+                key = key_of(c);
+        } else {
+            put_back(c);  // no sequence after all: nothing acts
+        }
         return true;
     }
+
+    // Bytes that carry a sequence's parameters: the digits, ";" and ":" that
+    // separate them, and "<" "=" ">" "?".
+    static bool is_parameter(int c) { return c >= 0x30 && c <= 0x3F; }
+    // Bytes that end a sequence.
+    static bool is_final(int c) { return c >= 0x40 && c <= 0x7E; }
 
     void apply(edit_key k) {
         switch (k) {

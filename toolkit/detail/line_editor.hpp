@@ -15,23 +15,31 @@
 //                             so that it is not taken for ç (0xC3 0xA7)
 //   ESC [ A      ESC [ B      Up, Down: recall from the history, steps -1, +1
 //   ESC [ 5 ~    ESC [ 6 ~    Page Up, Page Down: steps -9, +9 (the byte after
-//                             the digit is dropped, whatever it is)
+//                             the digit is dropped, whatever it is, unless it
+//                             is a parameter byte)
 //   ESC [ D      ESC [ C      Left, Right
 //   ESC [ H      ESC [ F      Home, End as xterm sends them
 //   ESC [ 1 ~    ESC [ 4 ~    Home, End as tmux, screen and the Linux console
 //                             send them
 //   ESC [ 7 ~    ESC [ 8 ~    Home, End as rxvt sends them
-//   ESC [ 3 ~                 Delete: it acts on the "3", and the "~" then
-//                             arrives as a key that no mode accepts
+//   ESC [ 3 ~                 Delete
 //   ESC O A B C D H F         the arrows, Home and End from a terminal in
 //                             application cursor mode
+//   ESC [ 1 ; M X             the same keys with Shift, Alt or Ctrl (M is the
+//   ESC [ N ; M ~             modifier), and rxvt's ESC [ N ^, $ and @: they
+//                             act as the key alone
 //   ESC X (X not "[" or "O")  X decides as the byte after "[" would: ESC A
 //                             recalls, ESC CR swallows the CR
-// Any other byte after "ESC [" ends the sequence and does nothing.  No
-// letter or "~" of a decoded sequence reaches the line.  A byte read to see
-// whether a sequence goes on and found not to ("ESC [ 1", "4", "7", "8" or
-// "ESC O" followed by anything else) is handled as the first byte of the
-// next key, a CR included.
+//   ESC [ X (X none of these, and no parameter byte) does nothing; X is
+//                             taken, a CR too
+// Every other sequence is read to its end and does nothing: Insert, the
+// function keys (ESC O P to S, ESC [ 1 5 ~ and the like, the Linux console's
+// ESC [ [ A to E), keypad keys in application mode.  No byte of a sequence
+// reaches the line: no "~", no letter, no digit of a parameter (F2 sends
+// ESC O Q, and a Q let through would be the quit key).  A byte read to see
+// whether a sequence goes on and found neither to go on nor to end it (a
+// CR, ESC, DEL, a prefix, after a parameter byte or after "ESC O") is
+// handled as the first byte of the next key, a CR included.
 //
 // Bytes the editor sends: the line's own characters (which is also how the
 // cursor moves right), BS (8) to move left, a blank to clear a cell, a

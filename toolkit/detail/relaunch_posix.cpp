@@ -6,10 +6,14 @@
 // started as a child, never by replacing this process, so that the run is
 // not lost when no window comes up (no X server behind DISPLAY, a terminal
 // program that fails, a program that cannot start in it).  Its environment
-// holds the marker TOOLKIT_RELANCE=w:<token>:<socket>, a listening socket in
-// a private folder and a random token.  The program started in the window
-// finds the marker at its own call of startxterm, connects, sends the token
-// and gets it back with "ok": from then on both sides know.  This process
+// holds the marker TOOLKIT_RELANCE=w:<token>:<name>, a random token and the
+// name of a listening socket in the system's abstract socket namespace: a
+// name, not a file, so that nothing is left behind in any folder however
+// this process ends (killed outright included).  The program started in the
+// window finds the marker at its own call of startxterm, connects, sends the
+// token and gets it back with "ok": from then on both sides know.  Each side
+// talks only to a process of its own user: any local user may see the name,
+// none but this user may take part in the exchange.  This process
 // then waits for the terminal program (and for the program's end of the
 // connection) and ends with the terminal program's status.  When the
 // terminal program ends without a report, nothing ran in its window, and
@@ -37,6 +41,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,9 +75,14 @@ constexpr int token_timeout_ms = 2000;
 // while no report has come, where the system cannot tell it at once.
 constexpr int poll_interval_ms = 100;
 // A Debian alternative of unknown target that ended with success before any
-// report may have handed the window to a server of its own: the window then
-// comes up a little later.
-constexpr std::chrono::seconds late_window_grace{5};
+// report may have handed the window to a server of its own (the terminal
+// programs that keep one process per user do so when one already runs): the
+// window then comes up a little later.  Such a program ends with success
+// only once it has handed the command over, so the window is almost sure to
+// come; a wait too short for a loaded machine would start the program a
+// second time, directly, while it also runs in the late window.  Only an
+// alternative that succeeds without ever opening a window waits this long.
+constexpr std::chrono::seconds late_window_grace{20};
 
 constexpr unsigned default_notice_lifetime = 60;
 unsigned notice_lifetime = default_notice_lifetime;
@@ -274,12 +284,23 @@ std::string random_token() {
     return token;
 }
 
-bool fill_address(sockaddr_un &address, const std::string &path) {
+// The address of `name` in the abstract namespace (a leading NUL byte, then
+// the name, no terminator), with its exact length; 0 when it does not fit.
+socklen_t fill_address(sockaddr_un &address, std::string_view name) {
     address = {};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
+    if (name.empty() || name.size() + 1 > sizeof address.sun_path) return 0;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// Whether the process at the other end of a connected socket is of this
+// process's user.
+bool peer_is_own_user(int fd) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::geteuid();
 }
 
 // Reads up to a line feed, at most limit bytes, waiting at most timeout_ms
@@ -314,8 +335,7 @@ bool send_all(int fd, std::string_view text) {
     return true;
 }
 
-// The opener's side: a listening socket in a private folder of the
-// temporary folder, removed with it.
+// The opener's side: a listening socket under a random abstract name.
 class ready_channel {
 public:
     ready_channel() = default;
@@ -324,13 +344,10 @@ public:
     ~ready_channel() { close(); }
 
     bool open() {
-        // A socket path has room for 107 bytes: a long TMPDIR falls back on /tmp.
-        for (const std::string &base : {temp_folder(), std::string{"/tmp"}}) {
-            std::string folder = base + "/talvorne-relance-XXXXXX";
-            if (folder.size() + 2 >= sizeof(sockaddr_un::sun_path)) continue;
-            if (::mkdtemp(folder.data()) == nullptr) continue;
-            folder_ = folder;
-            socket_path_ = folder + "/s";
+        // A name already taken (by chance, or by someone who saw it coming)
+        // is never shared: another one is drawn.
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            name_ = "talvorne-relance-" + random_token();
             if (listen_here()) {
                 token_ = random_token();
                 return true;
@@ -343,14 +360,10 @@ public:
     void close() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        if (!socket_path_.empty()) ::unlink(socket_path_.c_str());
-        if (!folder_.empty()) ::rmdir(folder_.c_str());
-        socket_path_.clear();
-        folder_.clear();
     }
 
     int fd() const { return fd_; }
-    std::string marker() const { return std::string{window_marker} + token_ + ":" + socket_path_; }
+    std::string marker() const { return std::string{window_marker} + token_ + ":" + name_; }
 
     // Takes the connections waiting, and answers the one that brings the
     // token: its descriptor, or -1 when none did.
@@ -361,8 +374,10 @@ public:
                 if (errno == EINTR) continue;
                 return -1;  // none waiting (the socket does not block)
             }
-            const auto line = read_line(conn, token_length, token_timeout_ms);
-            if (line && *line == token_ && send_all(conn, "ok " + token_ + "\n")) return conn;
+            if (peer_is_own_user(conn)) {
+                const auto line = read_line(conn, token_length, token_timeout_ms);
+                if (line && *line == token_ && send_all(conn, "ok " + token_ + "\n")) return conn;
+            }
             ::close(conn);
         }
     }
@@ -370,14 +385,14 @@ public:
 private:
     bool listen_here() {
         sockaddr_un address{};
-        if (!fill_address(address, socket_path_)) return false;
+        const socklen_t size = fill_address(address, name_);
+        if (size == 0) return false;
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ < 0) return false;
-        return ::bind(fd_, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-               ::listen(fd_, 8) == 0;
+        return ::bind(fd_, reinterpret_cast<const sockaddr *>(&address), size) == 0 && ::listen(fd_, 8) == 0;
     }
 
-    std::string folder_, socket_path_, token_;
+    std::string name_, token_;
     int fd_ = -1;
 };
 
@@ -385,16 +400,18 @@ private:
 // The connection stays open until this process ends (it is closed on exec,
 // so that programs started later do not hold it): its end tells the opener
 // that the program has ended.  True when the opener answered.
-bool report_window_start(std::string_view token, const std::string &path) {
+bool report_window_start(std::string_view token, std::string_view name) {
     if (token.size() != token_length) return false;
     sockaddr_un address{};
-    if (!fill_address(address, path)) return false;
+    const socklen_t size = fill_address(address, name);
+    if (size == 0) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     int r = 0;
-    do r = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    do r = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), size);
     while (r < 0 && errno == EINTR);
-    if (r != 0 || !send_all(fd, std::string{token} + "\n")) {
+    // The token goes only to an opener of this user.
+    if (r != 0 || !peer_is_own_user(fd) || !send_all(fd, std::string{token} + "\n")) {
         ::close(fd);
         return false;
     }
@@ -512,8 +529,16 @@ int start_remover(const std::string &path) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
     const char *file = path.c_str();
     const unsigned lifetime = notice_lifetime;
+    // No signal reaches the new process before it has a session of its own:
+    // a Ctrl-C meant for the program would otherwise end it too, before it
+    // could take charge of the file, and the program's own handlers must
+    // never run in it.
+    sigset_t all, previous;
+    ::sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, &previous);
     const pid_t child = ::fork();
     if (child < 0) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         ::close(fds[0]);
         ::close(fds[1]);
         return -1;
@@ -523,6 +548,15 @@ int start_remover(const std::string &path) {
         ::close(fds[1]);
         ::setsid();
         if (::fork() != 0) ::_exit(0);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction now {};
+            if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN && now.sa_handler != SIG_DFL) {
+                now.sa_handler = SIG_DFL;
+                now.sa_flags = 0;
+                ::sigaction(sig, &now, nullptr);
+            }
+        }
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         ::dup2(fds[0], 0);
         const int null_fd = ::open("/dev/null", O_RDWR);
         if (null_fd >= 0) {
@@ -543,6 +577,7 @@ int start_remover(const std::string &path) {
         ::unlink(file);
         ::_exit(0);
     }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::close(fds[0]);
     (void)wait_child(child);
     return fds[1];
@@ -566,7 +601,7 @@ bool take_relaunch_marker() {
         const std::string_view rest = std::string_view{marker}.substr(window_marker.size());
         const auto colon = rest.find(':');
         if (colon == std::string_view::npos) return false;
-        return report_window_start(rest.substr(0, colon), std::string{rest.substr(colon + 1)});
+        return report_window_start(rest.substr(0, colon), rest.substr(colon + 1));
     }
     return false;
 }
