@@ -20,8 +20,8 @@
  *   calls nest inside a print.
  * - Shared state: the globals chfunc, ER and historique below.  Each
  *   operation's comment says which of them it writes ("writes chfunc").
- * - Ends the process: most operations return; those that can end the
- *   process say so ("Ends the process"), with the exit status.  There are
+ * - Ending the process: most operations return; those that can end the
+ *   process say so ("ENDS the process"), with the exit status.  There are
  *   three ways: a fatal failure (a French message on standard output, the
  *   system's error text on standard error where there is one, "..." and two
  *   characters read, then status 1: Erreur, index_ch, the allocations of
@@ -67,8 +67,8 @@ enum {
 
 /* Scratch text of 4096 bytes shared by the toolkit.  Written by putsacc
  * (the converted message), acc when it is given chfunc as destination,
- * Titre (the converted banner title), startxterm when it starts a window
- * (the converted window title), Efface_char when the pattern occurs (its
+ * Titre (the converted banner title), startxterm when it starts the program
+ * again (the converted window title), Efface_char when the pattern occurs (its
  * work area, so Local_user too), chiffre_lettre and interpret_calc (the
  * typed line; interpret_calc also converts a word of its messages there).
  * Its content is valid only until the next of those calls: copy it out
@@ -97,7 +97,8 @@ extern struct historique_saisie historique;
  * random: clock seeding and bounded draws (man 3 tirandelle-random).
  *
  * The generator is the C library's rand(), values 0..2147483647; a draw in
- * a range of k values is 1 + (or a +) trunc(r * k / 2147483648.0).  Seed it
+ * 1..n is 1 + trunc(r * n / 2147483648.0), in a..b a + trunc(r * (b - a + 1)
+ * / 2147483648.0), r being the generator's next value.  Seed it
  * once per run (Init_srand, or des_graine to replay a run) before the first
  * draw.  Bounds are not checked: n < 1 or a > b give a number outside any
  * meaningful range (never undefined behaviour).  None of them can end the
@@ -126,17 +127,17 @@ int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
  * Returns at once, touching nothing, when standard output is a terminal
  * and the first argument is not exactly "swxterm", on Windows, in a
  * process that the relaunch itself started, and when the program's own
- * path cannot be found.  Otherwise it starts the
- * program again in a terminal window: xterm when installed, else the
- * Debian alternative x-terminal-emulator or the desktop's own terminal
- * (GNOME Terminal, Konsole, Xfce Terminal, QTerminal, kitty, Alacritty,
- * foot).  The window runs /bin/sh -ec "cd FOLDER; ./NAME ARGS...": it
- * changes to the program's folder (found from /proc/self/exe) and passes
- * the arguments on one by one, exactly as given, without the keyword,
- * whatever the user's login shell.  This process waits for the window and then ENDS
- * with the terminal program's status (exit handlers do not run; a signal
- * that ends it goes to the terminal program first): the program started in
- * the window does the work, from the start of main again.
+ * path cannot be found.  Otherwise it starts the program again in a
+ * terminal window: xterm when installed, else the Debian alternative
+ * x-terminal-emulator or the desktop's own terminal (GNOME Terminal,
+ * Konsole, Xfce Terminal, QTerminal, kitty, Alacritty, foot).  The window
+ * runs /bin/sh -ec "cd FOLDER; ./NAME ARGS...": it changes to the
+ * program's folder (found from /proc/self/exe) and passes the arguments on
+ * one by one, exactly as given, without the keyword, whatever the user's
+ * login shell.  This process waits for the window and then ENDS with the
+ * terminal program's status (exit handlers do not run; a signal that ends
+ * it goes to the terminal program first): the program started in the
+ * window does the work, from the start of main again.
  *
  * When no window can open (no DISPLAY or WAYLAND_DISPLAY, no terminal
  * program, a window that never came up) it says why on standard output,
@@ -200,7 +201,8 @@ void Erreur(int type);
  *   E0..F4 + 2 or 3 a well-formed UTF-8 sequence of three or four bytes
  *                   (no overlong form, surrogate or code point past
  *                   U+10FFFF) is copied whole
- *   00..DF          copied (upper-case Latin-1 letters C0..DF stay one byte)
+ *   00..DF          copied (Latin-1 80..DF, capitals and symbols, stay one
+ *                   byte: write those in UTF-8)
  *   E0..FF          otherwise a Latin-1 lower-case letter: C3, byte - 0x40
  * A converted text is at most twice as long as its source.  None of these
  * can end the process. */
