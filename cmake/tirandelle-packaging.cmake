@@ -64,8 +64,12 @@ install(FILES ${PROJECT_BINARY_DIR}/tirandelle-toolkit.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # Every section 3 page of share/man, and every page that only points to
-# another (".so" or a symbolic link): a new page needs no line here.
-file(GLOB toolkit_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.3)
+# another (".so" or a symbolic link): a new page needs no line here.  A
+# name that a Debian package already owns in man3 (fpurge.3 belongs to
+# manpages-dev) takes the suffix 3tirandelle, which man finds for section 3
+# too, so that both packages install side by side.
+file(GLOB toolkit_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.3
+                                          ${PROJECT_SOURCE_DIR}/share/man/*.3tirandelle)
 tirandelle_install_man(dev ${toolkit_pages})
 
 # The example tools, as they stand in examples/: a new one is a new file.

@@ -168,7 +168,7 @@ TEST_F(package_test, development_package_holds_the_toolkit_files) {
     // Every section 3 page is compressed or a link that man can follow.
     for (const auto &file : files) {
         if (!file.starts_with("usr/share/man/man3/")) continue;
-        EXPECT_TRUE(file.ends_with(".3.gz")) << file;
+        EXPECT_TRUE(file.ends_with(".3.gz") || file.ends_with(".3tirandelle.gz")) << file;
         const fs::path page = root / file;
         if (fs::is_symlink(page)) {
             EXPECT_TRUE(fs::exists(page)) << file << " points to " << fs::read_symlink(page);

@@ -1,44 +1,116 @@
 #!/usr/bin/env bash
-# The man pages render without a single warning, the desktop launchers pass
-# the freedesktop validator and show the suite's icon, the icon is there at
-# every size it claims, and the changelog's latest entry is this version.
+# The man pages render without a single warning and name themselves; every
+# operation and global that the toolkit's header declares has its page
+# (man 3 NAME), which documents it; no page would take a file that an
+# installed Debian package owns; the desktop launchers pass the freedesktop
+# validator and show the suite's icon, the icon is there at every size it
+# claims, and the changelog's latest entry is this version.
 #   check-docs.sh SOURCE_DIR VERSION
 set -euo pipefail
 shopt -s nullglob
 src=$1 version=$2
+man_dir=$src/share/man
 status=0
-for page in "$src"/share/man/*.[0-9]; do
-  # A page that only points to another (a symbolic link, or ".so manN/OTHER.N"
-  # alone): its target must be there; the target is checked on its own.
+fail() { echo "$*"; status=1; }
+
+# The page a page points to: itself, or the target of its symbolic link or
+# of its single ".so manN/OTHER" line.  Empty when it points nowhere.
+resolve() {
+  local page=$1
   if [[ -L $page ]]; then
-    [[ -e $page ]] || { echo "$page: dangling link"; status=1; }
-    continue
+    [[ -e $page ]] && readlink -f "$page"
+    return 0
   fi
   if [[ $(wc -l <"$page") -le 1 ]] && grep -qE '^\.so man[1-9]/' "$page"; then
+    local target
     target=$(sed -n 's|^\.so man[1-9]/\([^ ]*\).*|\1|p' "$page")
-    [[ -f $src/share/man/$target ]] || { echo "$page: points to $target, which share/man lacks"; status=1; }
+    [[ -f $man_dir/$target ]] && echo "$man_dir/$target"
+    return 0
+  fi
+  echo "$page"
+}
+
+# The names of a page's NAME section, one a line, "\-" read as "-".
+names_of() {
+  sed -n '/^\.SH NAME/{n;p;q}' "$1" | sed 's/ \\- .*//; s/\\-/-/g' | tr ',' '\n' | tr -d ' '
+}
+
+# --- Every page ---------------------------------------------------------
+pages=("$man_dir"/*.[0-9]*)
+for page in "${pages[@]}"; do
+  target=$(resolve "$page")
+  if [[ -z $target ]]; then
+    fail "$page: points to a page that share/man lacks"
     continue
   fi
+  [[ $target == "$page" ]] || continue  # the target is checked on its own
   warnings=$( { groff -ww -man -Tutf8 -z "$page"; \
                 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >/dev/null; } 2>&1 )
-  if [[ -n $warnings ]]; then
-    echo "$page:"; echo "$warnings"; status=1
-  fi
-  # Every page names itself in its NAME section.
+  [[ -z $warnings ]] || fail "$page:"$'\n'"$warnings"
+  # Every page names itself first in its NAME section.
   name=$(basename "$page"); name=${name%.*}
-  grep -q "^${name//-/\\\\-} \\\\-" "$page" || { echo "$page: NAME section does not name $name"; status=1; }
+  [[ $(names_of "$page" | head -n 1) == "$name" ]] || fail "$page: NAME section does not begin with $name"
 done
+
+# --- A page for every name of the public header --------------------------
+# The declarations of toolkit.h, comments and preprocessor lines taken out,
+# the bodies of enums and structs too: what is left are the functions
+# (NAME before its parameter list) and the globals (extern ... NAME).
+declared=$(perl -0777 -ne '
+  s{/\*.*?\*/}{ }gs; s{//[^\n]*}{}g;
+  s{^#ifdef __cplusplus.*?^#endif[^\n]*}{}gms;
+  s{^\s*#[^\n]*}{}gm;
+  1 while s{\{[^{}]*\}}{ }gs;
+  for my $d (split /;/) {
+    if ($d =~ /([A-Za-z_]\w*)\s*\(/) { print "$1\n"; }
+    elsif ($d =~ /\bextern\b.*?([A-Za-z_]\w*)\s*(\[[^\]]*\])?\s*$/s) { print "$1\n"; }
+  }' "$src/toolkit/toolkit.h" | sort -u)
+count=$(wc -l <<<"$declared")
+# A header the parse misread would leave nothing to check.
+((count >= 50)) || fail "toolkit.h: only $count declarations found: $(tr '\n' ' ' <<<"$declared")"
+for name in $declared; do
+  found=""
+  for page in "$man_dir/$name".3 "$man_dir/$name".3[a-z]*; do
+    [[ -e $page || -L $page ]] && { found=$page; break; }
+  done
+  if [[ -z $found ]]; then
+    fail "$name is declared in toolkit.h but has no page: add share/man/$name.3 (\".so man3/tirandelle-UNIT.3\")"
+    continue
+  fi
+  target=$(resolve "$found")
+  [[ -n $target ]] || continue  # reported above
+  names_of "$target" | grep -qx -- "$name" ||
+    fail "$found leads to $(basename "$target"), whose NAME section does not list $name"
+done
+
+# --- No file of an installed Debian package -------------------------------
+# dpkg refuses to install a package that ships a file another package
+# already owns (fpurge.3 of manpages-dev, for one).  Each page is installed
+# compressed in man<section>; the installed packages must own none of them,
+# except ours.
+if command -v dpkg-query >/dev/null; then
+  paths=()
+  for page in "${pages[@]}"; do
+    file=$(basename "$page")
+    suffix=${file##*.}
+    paths+=("/usr/share/man/man${suffix:0:1}/$file.gz")
+  done
+  owners=$(dpkg-query -S "${paths[@]}" 2>/dev/null | grep -vE '^(tirandelle|libtirandelle-toolkit-dev)[,:]' || true)
+  [[ -z $owners ]] || fail "pages that installed packages already own:"$'\n'"$owners"
+fi
+
+# --- Launchers, icons, changelog -----------------------------------------
 for launcher in "$src"/share/applications/*.desktop; do
   desktop-file-validate "$launcher" || status=1
-  grep -qx 'Terminal=false' "$launcher" || { echo "$launcher: must not ask for a terminal"; status=1; }
-  grep -qx 'Icon=tirandelle' "$launcher" || { echo "$launcher: must show the suite's icon (Icon=tirandelle)"; status=1; }
+  grep -qx 'Terminal=false' "$launcher" || fail "$launcher: must not ask for a terminal"
+  grep -qx 'Icon=tirandelle' "$launcher" || fail "$launcher: must show the suite's icon (Icon=tirandelle)"
 done
 icons=$src/share/icons/hicolor
-[[ -f $icons/scalable/apps/tirandelle.svg ]] || { echo "no scalable icon"; status=1; }
+[[ -f $icons/scalable/apps/tirandelle.svg ]] || fail "no scalable icon"
 for size in 16 22 24 32 48 64 128 256; do
   png=$icons/${size}x${size}/apps/tirandelle.png
-  file "$png" | grep -q "PNG image data, $size x $size," || { echo "$png: not a ${size}x${size} PNG"; status=1; }
+  file "$png" | grep -q "PNG image data, $size x $size," || fail "$png: not a ${size}x${size} PNG"
 done
 top=$(head -n 1 "$src/share/doc/changelog")
-[[ $top == "tirandelle ($version) "* ]] || { echo "changelog starts with [$top], not version $version"; status=1; }
+[[ $top == "tirandelle ($version) "* ]] || fail "changelog starts with [$top], not version $version"
 exit $status
