@@ -6,6 +6,10 @@
 //                                    formulas typed in the dice entry mode
 //                                    until q ("m" in front: minimum, mean
 //                                    and maximum instead of a roll)
+//   lancer --fenetre [FORMULE...]    the same session, which first rolls the
+//                                    formulas given; "lancer swxterm 3d6"
+//                                    opens it in a new window, so that the
+//                                    window does not close on the rolls
 //
 // Exit status: 0; 2 for a bad formula or option (reported before anything
 // is rolled); 1 when the output cannot be written.
@@ -28,10 +32,11 @@ constexpr int status_bad_input = 2;
 
 // The usage text, in Latin-1, one line each.
 constexpr const char *usage[] = {
-    "Usage : lancer [--graine N] [FORMULE...]",
+    "Usage : lancer [--graine N] [--fenetre] [FORMULE...]",
     "Lance les d\xe9s de chaque formule et affiche une ligne par lancer : les d\xe9s",
     "dans l'ordre, ceux qui sont \xe9" "cart\xe9s entre parenth\xe8ses, puis \"= \" et le total.",
     "Sans formule, ouvre sa fen\xeatre et lit les formules tap\xe9" "es (q pour quitter).",
+    "Avec --fenetre, fait de m\xeame apr\xe8s avoir lanc\xe9 les formules donn\xe9" "es.",
     "",
     "Formules (lettres en majuscules ou minuscules) :",
     "  3d6+2      N d\xe9s de M faces (1 \xe0 1000 d\xe9s, 2 \xe0 1000000 faces) ; d% = d100",
@@ -47,6 +52,7 @@ constexpr const char *usage[] = {
     "",
     "Options :",
     "  --graine N  fixe la graine du tirage, pour rejouer les m\xeames lancers",
+    "  --fenetre   lance les formules donn\xe9" "es dans la fen\xeatre, puis lit les suivantes",
     "  -h, --aide  affiche cette aide",
     "",
     "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lanc\xe9) ;",
@@ -90,8 +96,9 @@ bool parse_seed(std::string_view text, unsigned &seed) {
     return true;
 }
 
-// With formulas on the command line: check them all, then roll them all.
-int roll_arguments(const std::vector<const char *> &formulas) {
+// Every formula of the command line is checked before any is rolled; each
+// fault is reported.
+bool formulas_sound(const std::vector<const char *> &formulas) {
     bool sound = true;
     for (const char *f : formulas) {
         int position = 0;
@@ -100,7 +107,11 @@ int roll_arguments(const std::vector<const char *> &formulas) {
             sound = false;
         }
     }
-    if (!sound) return status_bad_input;
+    return sound;
+}
+
+// With formulas on the command line (already checked): roll them all.
+int roll_arguments(const std::vector<const char *> &formulas) {
     // A million dice make some 2 MB of text: large blocks, one write each.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -159,10 +170,27 @@ void report_typed(int column, int statut) {
         }
 }
 
-[[noreturn]] void interactive(int argc, char *argv[]) {
-    Titre(argc, argv, "Lancer", "Lancer de d\xe9s", "2F");
+// The session in the window: the formulas given first, then those typed.
+[[noreturn]] void interactive(int argc, char *argv[], const std::vector<const char *> &given) {
+    // The program started again in a new window gets the arguments after
+    // the keyword; with formulas among them it would roll them and end, and
+    // its window would close before anyone read them.  It is told to hold
+    // the session instead.
+    std::vector<char *> relaunch_argv(argv, argv + argc);
+    if (argc > 1 && std::strcmp(argv[1], "swxterm") == 0 &&
+        std::find_if(argv + 2, argv + argc, [](const char *a) { return std::strcmp(a, "--fenetre") == 0; }) ==
+            argv + argc) {
+        static char session_option[] = "--fenetre";
+        relaunch_argv.insert(relaunch_argv.begin() + 2, session_option);
+    }
+    relaunch_argv.push_back(nullptr);
+    Titre(static_cast<int>(relaunch_argv.size() - 1), relaunch_argv.data(), "Lancer", "Lancer de d\xe9s", "2F");
     putsacc("Tapez une formule sans Maj : 3d6 2 lance 3d6+2, m3d6 en donne minimum,\n"
             "moyenne et maximum ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n");
+    for (const char *f : given) {
+        std::fflush(stdout);
+        (void)des_lancer_flux(f, stdout, nullptr, nullptr);  // checked before the session began
+    }
     constexpr std::string_view prompt = "> ";
     char ligne[TOOLKIT_LIGNE_SIZE];
     for (;;) {
@@ -206,6 +234,7 @@ int main(int argc, char *argv[]) {
     const bool keyword = argc > 1 && std::strcmp(argv[1], "swxterm") == 0;
     std::vector<const char *> formulas;
     bool seeded = false;
+    bool session = false;
     unsigned seed = 0;
     for (int i = keyword ? 2 : 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -222,6 +251,8 @@ int main(int argc, char *argv[]) {
                 return status_bad_input;
             }
             seeded = true;
+        } else if (a == "--fenetre") {
+            session = true;
         } else if (a.starts_with("-")) {
             // No formula starts with a minus sign.
             write_converted(stderr, "lancer : option inconnue \"" + std::string{a} + "\" (lancer --aide pour l'aide)\n");
@@ -230,8 +261,9 @@ int main(int argc, char *argv[]) {
             formulas.push_back(argv[i]);
         }
     }
+    if (!formulas_sound(formulas)) return status_bad_input;
     if (seeded) des_graine(seed);
     else Init_srand();
-    if (keyword || formulas.empty()) interactive(argc, argv);
+    if (keyword || session || formulas.empty()) interactive(argc, argv, formulas);
     return roll_arguments(formulas);
 }

@@ -120,7 +120,7 @@ TEST_F(lancer_command_line, prints_its_usage) {
         SCOPED_TRACE(option);
         const piped_result r = run({"1d6", option});
         EXPECT_TRUE(r.status.ok()) << describe(r.status);
-        EXPECT_EQ(r.out.rfind("Usage : lancer [--graine N] [FORMULE...]\n", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.rfind("Usage : lancer [--graine N] [--fenetre] [FORMULE...]\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("  4d6kh3     garde les 3 plus hauts"), std::string::npos);
         EXPECT_NE(r.out.find("fen\xc3\xaatre"), std::string::npos) << "converted for display";
         EXPECT_EQ(r.err, "");
@@ -200,6 +200,33 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     const exit_info e = p.finish();
     EXPECT_TRUE(e.ok()) << describe(e) << p.output();
     EXPECT_EQ((p.settings().c_lflag & ICANON), static_cast<tcflag_t>(ICANON)) << "terminal left raw";
+}
+
+// Formulas given to the session (with --fenetre, or after the window
+// keyword, which passes it on to the program started again) are rolled in
+// the window, which then stays open for the next ones instead of closing on
+// the rolls.  With no graphical display the keyword's window cannot open:
+// the program starts again directly, in the same terminal, the same way.
+TEST(lancer_session, rolls_the_formulas_given_then_reads_typed_ones) {
+    const struct {
+        const char *what;
+        strings args;
+    } cases[] = {
+        {"--fenetre", {"--graine", "7", "--fenetre", "3d6+2"}},
+        {"swxterm, no display", {"swxterm", "--graine", "7", "3d6+2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spawn_options opts;
+        opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+        pty_process p{lancer(c.args), opts};
+        ASSERT_TRUE(p.wait_for("< q permet de quitter le programme. >")) << p.output();
+        ASSERT_TRUE(p.wait_for("3d6+2 : [4 2 2] + 2 = 10\r\n> ")) << p.output();
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        p.write("q\r");
+        const exit_info e = p.finish();
+        EXPECT_TRUE(e.ok()) << describe(e) << p.output();
+    }
 }
 
 // A line typed at an error's dots is taken by the pause as a whole: no
