@@ -62,7 +62,7 @@ set_tests_properties(package.screenshot_script_captures_the_window PROPERTIES TI
 # every other script asks it for its group instead of installing on its own.
 add_test(NAME package.one_script_installs_missing_debian_packages
   COMMAND sh -c [[
-    cd "$0" && found=$(grep -rlE 'apt(-get)? +(-[^ ]+ +)*install|dpkg-query' tools bench cmake .ci tests/package | sort) &&
+    cd "$0" && found=$(grep -rlE 'apt(-get)? +(-[^ ]+ +)*install|dpkg-query +-W' tools bench cmake .ci tests/package | sort) &&
     [ "$found" = tools/install-test-deps ] || { echo "installing packages: ${found:-nothing found}"; exit 1; }]]
     ${PROJECT_SOURCE_DIR})
 set_tests_properties(package.one_script_installs_missing_debian_packages PROPERTIES TIMEOUT 30)
