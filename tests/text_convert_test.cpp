@@ -2,6 +2,7 @@
 // the title banner centres by) and character set conversion through iconv
 // (exp_iconv, linux_utf_to_iso).  Every Latin-1 or UTF-8 byte is written as
 // an escape, so the tests do not depend on the encoding of this file.
+#include "support/bytes.hpp"
 #include "toolkit.h"
 #include "detail/latin1.hpp"
 #include "detail/text_hooks.hpp"
@@ -22,15 +23,7 @@ struct bytes_case {
     std::string in, out;
 };
 
-std::string hex(const std::string &s) {
-    std::string h;
-    char b[4];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02X ", c);
-        h += b;
-    }
-    return h;
-}
+using testsupport::hex;
 
 const std::vector<bytes_case> display_cases{
     {"m\xe9moire", "m\xc3\xa9moire"},

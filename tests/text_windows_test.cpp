@@ -2,6 +2,7 @@
 // the form each console code page needs, and the UTF-8 form when standard
 // output is no console (here a pipe, as ctest runs the test).  Every byte
 // is written as an escape.
+#include "support/bytes.hpp"
 #include "toolkit.h"
 #include "detail/latin1.hpp"
 
@@ -17,15 +18,7 @@
 
 namespace {
 
-std::string hex(const std::string &s) {
-    std::string h;
-    char b[4];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02X ", c);
-        h += b;
-    }
-    return h;
-}
+using testsupport::hex;
 
 std::string in_code_page(const std::string &text, unsigned code_page, std::size_t room) {
     std::vector<char> dst(room + 1, '#');
