@@ -12,7 +12,6 @@
 #include "detail/xterm_plan.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -181,13 +180,10 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     const std::string dashes(banner_fill, '-');
     const std::string blanks(banner_fill, ' ');
 
-    // The converted title stays in chfunc, as after any title conversion.
-    // Through a work buffer, as acc does: the caller's title may itself
-    // stand in chfunc, and converting it there in place would overwrite
-    // bytes not yet read (each accented letter takes two).
-    std::array<char, sizeof chfunc> converted;
-    const std::size_t length = toolkit::detail::latin1_for_stdout(text, converted);
-    std::memcpy(chfunc, converted.data(), length + 1);
+    // The converted title stays in chfunc.  acc converts through a work
+    // buffer of its own, so a title that itself stands in chfunc comes out
+    // whole.
+    acc(titre != nullptr ? titre : "", chfunc);
 
     std::printf("</%s\\>\n", dashes.c_str());
     std::printf("/ %s \\\n", blanks.c_str());
