@@ -32,21 +32,6 @@ void require(bool ok, const char *what) {
     }
 }
 
-class fuzz_keys final : public key_source {
-public:
-    explicit fuzz_keys(std::string_view keys) : rest_(keys) {}
-    int next_byte() override {
-        if (rest_.empty()) return -1;
-        const auto c = static_cast<unsigned char>(rest_.front());
-        rest_.remove_prefix(1);
-        return c;
-    }
-    bool empty() const { return rest_.empty(); }
-
-private:
-    std::string_view rest_;
-};
-
 // The screen row that the echo leaves, as a terminal shows it.
 class screen_model final : public echo_sink {
 public:
@@ -89,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0) return 0;
     const unsigned selector = data[0];
     const int mode = static_cast<int>(selector % 32) - 8;
-    fuzz_keys keys{{reinterpret_cast<const char *>(data + 1), size - 1}};
+    byte_keys keys{{reinterpret_cast<const char *>(data + 1), size - 1}};
 
     historique_saisie history;
     std::memset(&history, 0, sizeof history);
@@ -114,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check_history(history);
         if (r.how == entry_end::end_of_input) break;
     }
-    require(keys.empty(), "keys left unread");
+    require(keys.rest().empty(), "keys left unread");
     return 0;
 }

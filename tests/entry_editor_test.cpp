@@ -26,20 +26,7 @@ const std::string home = "\x1b[H", end = "\x1b[F", del = "\x1b[3~";
 const std::string page_up = "\x1b[5~", page_down = "\x1b[6~";
 const std::string backspace = "\x7f", enter = "\r";
 
-class typed_keys final : public toolkit::detail::key_source {
-public:
-    explicit typed_keys(std::string_view keys) : rest_(keys) {}
-    int next_byte() override {
-        if (rest_.empty()) return -1;
-        const auto c = static_cast<unsigned char>(rest_.front());
-        rest_.remove_prefix(1);
-        return c;
-    }
-    std::string_view rest() const { return rest_; }
-
-private:
-    std::string_view rest_;
-};
+using typed_keys = toolkit::detail::byte_keys;
 
 class echo_buffer final : public toolkit::detail::echo_sink {
 public:

@@ -70,6 +70,24 @@ protected:
     ~key_source() = default;
 };
 
+// Keys from a byte string, for the editor run without a terminal (the
+// tests, the fuzz target): each byte once, then the end of input.
+class byte_keys final : public key_source {
+public:
+    explicit byte_keys(std::string_view keys) : rest_(keys) {}
+    int next_byte() override {
+        if (rest_.empty()) return -1;
+        const auto c = static_cast<unsigned char>(rest_.front());
+        rest_.remove_prefix(1);
+        return c;
+    }
+    // What the editor has not read.
+    std::string_view rest() const { return rest_; }
+
+private:
+    std::string_view rest_;
+};
+
 // Where the editor's echo goes.
 class echo_sink {
 public:
