@@ -59,9 +59,7 @@ void show_error(const resultat_calc &r) {
     // It is dropped, so that a formula typed at the dots does not come back
     // truncated as the next entry.  Lines typed after that one stay in the
     // terminal's queue and are kept: they are the player's next entries.
-    if (c != '\n' && c != EOF)
-        for (int k = std::getchar(); k != '\n' && k != EOF; k = std::getchar()) {
-        }
+    if (c != '\n' && c != EOF) fpurge(stdin);
 }
 
 }  // namespace

@@ -165,9 +165,7 @@ void report_typed(int column, int statut) {
     // the dots came in as one line, of which it took the first character.
     // The rest is dropped, so that a formula typed there does not come back
     // cut as the next entry (the editor reads through the same stream).
-    if (const int c = Pause(); c != '\n' && c != EOF)
-        for (int k = std::getchar(); k != '\n' && k != EOF; k = std::getchar()) {
-        }
+    if (const int c = Pause(); c != '\n' && c != EOF) fpurge(stdin);
 }
 
 // The session in the window: the formulas given first, then those typed.
