@@ -116,7 +116,7 @@ int NbAlea1b(int n);              /* two draws in 1..n, the second returned   */
 int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
 
 /* ------------------------------------------------------------------------
- * console: terminal window, banners, pauses, fatal errors
+ * console: terminal window, banners, pauses, fatal errors, lost output
  * (man 3 tirandelle-console).
  * ---------------------------------------------------------------------- */
 
@@ -190,6 +190,31 @@ int Fuck(void);
  * perror("malloc"), type 2 "\nErreur lors de la saisie au clavier.\n" and
  * perror("gets"), any other type nothing; then DPause and exit(1). */
 void Erreur(int type);
+
+/* The French text of a system error number (an errno value), in Latin-1
+ * like every text of the toolkit (show it with putsacc or acc), lower case,
+ * without a final full stop: ENOSPC "plus de place sur le disque", EIO
+ * "erreur d'entr\xe9e-sortie", EPIPE "plus personne ne lit la sortie", EBADF
+ * "descripteur ferm\xe9 ou inutilisable", EACCES "permission refus\xe9e", and
+ * likewise EPERM, EROFS, ENOENT, EDQUOT, EFBIG, ENOMEM, EINTR, EAGAIN,
+ * ENOTDIR, EISDIR, EEXIST, ENXIO, ENODEV, ENOTTY, EINVAL, EMFILE, ENFILE,
+ * ENAMETOOLONG, EBUSY, ESPIPE, E2BIG, ENOEXEC, ECHILD, EDEADLK, ELOOP,
+ * ENODATA, ETIMEDOUT, ECONNRESET, ENOTCONN, and 0 "aucune erreur".  Any
+ * other number gives "erreur syst\xe8me n\xb0 N".  The text lies in a
+ * buffer of the calling thread, valid until that thread's next call: never
+ * free it.  Never ends the process and writes no shared state (errno
+ * included), so it may run on any thread. */
+const char *message_errno(int numero);
+/* The end of a tool's output: flushes standard output and checks that all
+ * that was written to it got out (a full disk, a closed descriptor, an
+ * input/output error, at this flush or at any earlier write).  Returns 0
+ * when it did.  Otherwise writes on standard error, converted for display,
+ * "PROGRAMME : \xe9" "criture impossible sur la sortie : " and the
+ * message_errno text of the failure, then a newline ("PROGRAMME : " left
+ * out for a null or empty programme), and returns 1: the exit status to
+ * end with, as in "return fin_sortie("outil");" at the end of main.  A
+ * closed or full standard error changes nothing. */
+int fin_sortie(const char *programme);
 
 /* ------------------------------------------------------------------------
  * text: display conversion, character sets, substrings, stream lines
