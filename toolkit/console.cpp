@@ -23,7 +23,7 @@
 
 extern "C" int Pause(void) {
     std::fputs("...", stdout);
-    std::fflush(stdout);  // the prompt must be on screen before the read waits
+    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
     return std::getchar();
 }
 

@@ -38,6 +38,7 @@
 #include "detail/line_editor.hpp"
 #include "detail/fatal.hpp"
 #include "detail/platform.hpp"
+#include "detail/system_error.hpp"
 
 #include <algorithm>
 #include <array>
@@ -380,7 +381,7 @@ extern "C" int getch(void) {
     {
         const raw_terminal raw;  // this read alone, unless an entry holds the terminal raw
         // The editor's echo must be on screen before the read waits.
-        std::fflush(stdout);
+        toolkit::detail::flush_stdout();
         for (;;) {
             errno = 0;
             c = std::getchar();

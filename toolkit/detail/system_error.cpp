@@ -12,6 +12,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #if defined(__GLIBC__)
 #include <errno.h>  // program_invocation_short_name
 #endif
@@ -117,14 +122,48 @@ std::string_view error_text(int number, std::span<char, error_text_size> room) n
     return {room.data(), head.size() + static_cast<std::size_t>(n > 0 ? n : 0)};
 }
 
+namespace {
+
+// The error number of the first failed flush of standard output by the
+// toolkit; written by flush_stdout only.
+int first_output_error = 0;
+
+// Why writes to descriptor fd fail, asked without writing anything: a
+// descriptor that is closed, or open for reading only, or a device that
+// refuses even an empty write (/dev/full).  0 when nothing shows.
+int descriptor_failure(int fd) noexcept {
+#if defined(_WIN32)
+    (void)fd;
+    return 0;
+#else
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
+    if (::write(fd, "", 0) < 0) return errno;
+    return 0;
+#endif
+}
+
+}  // namespace
+
+void flush_stdout() noexcept {
+    const int saved = errno;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && first_output_error == 0) first_output_error = errno != 0 ? errno : EIO;
+    errno = saved;
+}
+
 int output_failure() noexcept {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     const int flush_errno = errno;
     if (flushed && std::ferror(stdout) == 0) return 0;
-    // A flush that found nothing left to send after an earlier failed write
-    // sets no number: the earlier failure is no longer known, EIO says it.
-    return !flushed && flush_errno != 0 ? flush_errno : EIO;
+    if (!flushed && flush_errno != 0) return flush_errno;
+    // An earlier write failed and its data is gone: its number, as noted
+    // or as the descriptor still shows it; EIO when nothing tells.
+    if (first_output_error != 0) return first_output_error;
+    if (const int why = descriptor_failure(fileno(stdout)); why != 0) return why;
+    return EIO;
 }
 
 int finish_output(std::string_view program) noexcept {

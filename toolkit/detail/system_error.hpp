@@ -20,6 +20,11 @@ inline constexpr std::size_t error_text_size = 64;
 // generic text with the number, written into `room`, which then holds it.
 std::string_view error_text(int number, std::span<char, error_text_size> room) noexcept;
 
+// Flushes standard output where the toolkit must (a prompt before a read
+// waits), noting the error number of a failure: the check at the end can
+// then name it, though the data that failed is gone by then.
+void flush_stdout() noexcept;
+
 // Flushes standard output and tells whether everything written to it got
 // out: 0 when it did, otherwise the error number of the failure (EIO when
 // the system gave none).  A write that failed earlier counts, even when the
