@@ -27,6 +27,18 @@ extern "C" int Pause(void) {
     return std::getchar();
 }
 
+extern "C" int Pause_entree(void) {
+    std::fputs("...", stdout);
+    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
+    // Enter as the terminal gives it in its ordinary settings (a line feed)
+    // or as it came while the terminal was raw (a carriage return, from a
+    // paste or keys typed ahead during an entry).  What follows that Enter
+    // is not read: it is the start of the next entry.
+    const int first = std::getchar();
+    for (int c = first; c != EOF && c != '\n' && c != '\r';) c = std::getchar();
+    return first;
+}
+
 extern "C" void DPause(void) { toolkit::detail::double_pause(); }
 
 extern "C" int Fuck(void) {
