@@ -126,7 +126,8 @@ int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
  *
  * Returns at once, touching nothing, when standard output is a terminal
  * and the first argument is not exactly "swxterm", on Windows, in a
- * process that the relaunch itself started, and when the program's own
+ * process that the relaunch itself started (or a child forked from it:
+ * the program image learns it as it starts), and when the program's own
  * path cannot be found.  Otherwise it starts the program again in a
  * terminal window: xterm when installed, else the Debian alternative
  * x-terminal-emulator or the desktop's own terminal (GNOME Terminal,
