@@ -107,8 +107,9 @@ extern struct historique_saisie historique;
 /* Seconds since the epoch, with the microseconds as the fraction.  When the
  * clock cannot be read: "\nCLOCK ERROR !!!\n" on standard error, -1.0. */
 double GetClock(void);
-/* Seeds the generator from the clock: whole seconds plus microseconds, so
- * two runs in the same second differ. */
+/* Seeds the generator from the clock: whole seconds plus microseconds (the
+ * sum).  Two runs in the same microsecond, or exactly 1 s - 1 us apart,
+ * get the same seed; others almost always differ. */
 void Init_srand(void);
 int NbAlea1bf(int n);             /* one draw in 1..n                         */
 int NbAlea2bf(int a, int b);      /* one draw in a..b                         */
