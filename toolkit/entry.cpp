@@ -305,6 +305,7 @@ bool last_was_cr = false;
 // out.  Only where its stream's read buffer can be looked at (glibc); 0
 // elsewhere, where the count of waiting bytes below is then a little off
 // after a paste, never worse than before.
+#if !defined(_WIN32)
 std::size_t stdio_read_ahead() noexcept {
 #if defined(__GLIBC__)
     return static_cast<std::size_t>(stdin->_IO_read_end - stdin->_IO_read_ptr);
@@ -312,6 +313,7 @@ std::size_t stdio_read_ahead() noexcept {
     return 0;
 #endif
 }
+#endif
 
 // Bytes already waiting on a terminal when the entry made it raw: those
 // arrived while it had its ordinary settings (typed at a pause, or while
