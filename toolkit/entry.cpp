@@ -52,6 +52,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 #if !defined(_WIN32)
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -390,6 +392,21 @@ constexpr int no_data_error = ENODATA;
 constexpr int no_data_error = EIO;
 #endif
 
+// The quit key: the end the player asked for, with status 0, unless the
+// output never got out (a full disk, a closed descriptor): that is said on
+// standard error, with status 1, as every tool of the suite says it.
+[[noreturn]] void quit() {
+    namespace detail = toolkit::detail;
+    std::exit(detail::finish_output(detail::own_program_name()));
+}
+
+// Standard input is a pipe or a file: its end is the end of the work, not
+// a keyboard that failed (a terminal that hung up, /dev/null).
+bool input_is_lines() {
+    struct stat st {};
+    return ::fstat(0, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
+}
+
 // Runs one entry in `mode`; returns the line in `saisie`.
 char *run_editor(char *saisie, int mode) {
     int keys_error = 0;
@@ -403,6 +420,9 @@ char *run_editor(char *saisie, int mode) {
         keys_error = keys.read_error();
     }
     if (outcome.how == toolkit::detail::entry_end::end_of_input && outcome.length == 0) {
+        // Lines from a pipe or a file that have all been read: the work is
+        // done, and the program ends as it would on the quit key.
+        if (keys_error == 0 && input_is_lines()) quit();
         // Nothing typed and nothing more will come: waiting for a CR would
         // hang for ever.  Report the failed keyboard read and end with status
         // 1.  The system error text is that of the failed read; a plain end
@@ -418,14 +438,6 @@ char *run_editor(char *saisie, int mode) {
     std::putchar('\n');
     copy_line(saisie, line.data());
     return saisie;
-}
-
-// The quit key: the end the player asked for, with status 0, unless the
-// output never got out (a full disk, a closed descriptor): that is said on
-// standard error, with status 1, as every tool of the suite says it.
-[[noreturn]] void quit() {
-    namespace detail = toolkit::detail;
-    std::exit(detail::finish_output(detail::own_program_name()));
 }
 
 // The quit rule shared by the six text operations.

@@ -25,8 +25,8 @@
  *   three ways: a fatal failure (a French message on standard output, the
  *   system's error text on standard error where there is one, "..." and two
  *   characters read, then status 1: Erreur, index_ch, the allocations of
- *   getsdyn, tabch_dyn and linux_utf_to_iso, an entry at the end of its
- *   input); the quit key typed in an entry whose caller allows it (status
+ *   getsdyn, tabch_dyn and linux_utf_to_iso, an entry at the end of an
+ *   input that is no pipe or file); the quit key typed in an entry whose caller allows it (status
  *   0, or 1 when the output was lost: fin_sortie); and startxterm once the program runs in its window (the status of
  *   the terminal program).  exit() is used in the first two, so exit
  *   handlers run and the terminal gets its settings back.
@@ -372,17 +372,20 @@ char *parcours_historique(int pas);
  * copies the line into saisie, which needs 255 bytes.  Returns saisie.  A
  * q or Q is an ordinary character here: the quit rule belongs to the mode
  * operations.  The end of input ends the entry like Enter when something
- * was typed; with nothing typed it ENDS the process with status 1 (the
- * keyboard message "Erreur lors de la saisie au clavier." and "gets: ..."
- * on standard error). */
+ * was typed.  With nothing typed it ENDS the process: from a pipe or a
+ * file, whose lines are then all read, as the quit key does (status 0, or
+ * 1 when the output was lost); otherwise (a terminal that hung up,
+ * /dev/null, a read that failed) with status 1, the keyboard message
+ * "Erreur lors de la saisie au clavier." and "gets: ..." on standard
+ * error. */
 char *nomajloc(char *saisie, int mode_saisie);
 
 /* The entry modes: nomajloc in one mode, then the quit rule.  When the line
  * holds q or Q anywhere: with quitter non-zero the process ENDS (exit(),
  * after the newline; the line is in the history) with status 0, or with
  * status 1 and fin_sortie's message when standard output lost something;
- * with quitter 0 the quit is handed back.  Like nomajloc they END the process with
- * status 1 at the end of input with nothing typed.  Each writes
+ * with quitter 0 the quit is handed back.  Like nomajloc they END the
+ * process at the end of input with nothing typed.  Each writes
  * historique.
  *
  * chiffre_lettre: mode 1, number (digits only; the unshifted "(" gives 5
@@ -485,7 +488,7 @@ struct resultat_calc *evalue_calc(const char *expression, struct resultat_calc *
  * and pause as it does.  An empty (or null) expression is read from the
  * keyboard with nomajloc_interpret_calc(chfunc, quitter), which can END
  * the process: with status 0 on a q or Q typed when quitter is non-zero,
- * with status 1 at the end of input with nothing typed.  Then, by the
+ * at the end of input with nothing typed as nomajloc does.  Then, by the
  * outcome of evalue_calc on the text:
  *   a value                 returned as it is;
  *   CALC_QUITTER, CALC_VIDE -12345678 and 1111111, with no output;
