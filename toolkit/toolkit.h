@@ -224,7 +224,10 @@ const char *message_errno(int numero);
  * out for a null or empty programme), and returns 1: the exit status to
  * end with, as in "return fin_sortie("outil");" at the end of main.  A
  * closed or full standard error changes nothing.  The quit key of the
- * entry modes ends the process through the same check. */
+ * entry modes ends the process through the same check.  (Outside Windows,
+ * a standard descriptor found closed at the start is held by /dev/null,
+ * the other way round, before main: writes to it still fail, and no file
+ * the tool opens can take its number.) */
 int fin_sortie(const char *programme);
 
 /* ------------------------------------------------------------------------
