@@ -29,5 +29,5 @@ toolkit_add_test(text_test
 
 # The toolkit's units and internal pieces call one another one way only.
 add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:toolkit>)
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:tirandelle::toolkit>)
 set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)
