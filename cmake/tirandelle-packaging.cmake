@@ -58,6 +58,8 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TIRANDELL
 # man pages, launchers and AppStream files come with tirandelle_add_game.
 # ---------------------------------------------------------------------------
 install(DIRECTORY share/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT games)
+# lintian's overrides, each with its reason.
+install(FILES share/lintian/overrides/tirandelle DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT games)
 file(GLOB games_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.[57])
 tirandelle_install_man(games ${games_pages})
 if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/share/tirandelle)

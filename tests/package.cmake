@@ -66,7 +66,7 @@ set_tests_properties(package.programs_start_without_cxx_runtime_setup PROPERTIES
 # here rather than with toolkit_add_test: its tests wait for the packages.
 add_executable(package_test package_test.cpp)
 target_link_libraries(package_test PRIVATE testsupport GTest::gtest_main)
-target_compile_definitions(package_test PRIVATE PACKAGE_DIR="${package_dir}"
+target_compile_definitions(package_test PRIVATE PACKAGE_DIR="${package_dir}" PROJECT_VERSION="${PROJECT_VERSION}"
                                                 MULTIARCH="${CMAKE_LIBRARY_ARCHITECTURE}")
 add_dependencies(package_test tirandelle calculette lancer)
 gtest_discover_tests(package_test
