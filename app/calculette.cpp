@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // calculette: the suite's calculator.  Opens its own window when it has no
 // terminal, draws its banner, then works out the formulas typed on the
 // AZERTY keyboard (digits from the unshifted top row, operators from their

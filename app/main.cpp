@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tirandelle: rolls a twenty-sided die ten times, shows the results on one
 // line and waits for the player before it ends.
 

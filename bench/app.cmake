@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Start-up of the dice program, interleaved run by run with a C program that
 # does the same input and output, rolldice and /bin/true
 # (bench/run-app-bench installs rolldice when missing).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up cost of the dice program: start-to-exit time and peak resident
 // memory of one run in a pseudo-terminal, Enter supplied at once, beside
 //   - a C program that does the same input and output (app_c_peer.c): the

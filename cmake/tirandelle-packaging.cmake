@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install rules of the development files and the documents, and the two
 # Debian packages made by one cpack run:
 #   tirandelle                 (component games, section games): the programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // initiative — the order of the combatants at the start of a fight.
 //
 //   initiative [--graine N] NOM...

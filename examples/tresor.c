@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * tresor — rolls a treasure and shares it out.
  *

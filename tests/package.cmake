@@ -89,3 +89,9 @@ add_test(NAME package.one_script_installs_missing_debian_packages
     [ "$found" = tools/install-test-deps ] || { echo "installing packages: ${found:-nothing found}"; exit 1; }]]
     ${PROJECT_SOURCE_DIR})
 set_tests_properties(package.one_script_installs_missing_debian_packages PROPERTIES TIMEOUT 30)
+
+# Every source file says its licence (an SPDX line in its first lines), the
+# installed header included; the message says what to add to a new file.
+add_test(NAME package.every_source_file_states_its_licence
+         COMMAND ${package_scripts}/check-spdx.sh ${PROJECT_SOURCE_DIR})
+set_tests_properties(package.every_source_file_states_its_licence PROPERTIES TIMEOUT 60)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Text unit: display and character set conversions, substrings, stream lines;
 # and the fatal error report, which ends the process and is run in a child.
 # In the Windows build (run under Wine): the conversion for each console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal seam of the relaunch, for the tests: how long a notice file stays
 // for the desktop's viewer before it is removed, so that a test sees the
 // removal without waiting a minute.  Not part of the installed interface.
