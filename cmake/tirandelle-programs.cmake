@@ -92,7 +92,7 @@ endfunction()
 # builds, whose runtimes expect the shared one.
 function(toolkit_program name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE toolkit::toolkit toolkit_warnings)
+  target_link_libraries(${name} PRIVATE tirandelle::toolkit tirandelle_warnings)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
      AND NOT TIRANDELLE_SANITIZE AND NOT TIRANDELLE_FUZZ)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)

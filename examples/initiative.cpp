@@ -22,7 +22,7 @@
 //
 // Exit status: 0; 2 for a missing name or a refused option.
 
-#include <toolkit.h>
+#include <tirandelle/toolkit.h>
 
 #include <unistd.h>
 
