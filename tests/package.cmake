@@ -95,3 +95,17 @@ set_tests_properties(package.one_script_installs_missing_debian_packages PROPERT
 add_test(NAME package.every_source_file_states_its_licence
          COMMAND ${package_scripts}/check-spdx.sh ${PROJECT_SOURCE_DIR})
 set_tests_properties(package.every_source_file_states_its_licence PROPERTIES TIMEOUT 60)
+
+# The options' older names (TOOLKIT_TESTS...) still set the new ones, with
+# a notice, and leave no entry of their own in the cache.
+add_test(NAME package.older_option_names_still_set_the_options
+  COMMAND sh -c [[
+    build=$(mktemp -d) && trap 'rm -rf "$build"' EXIT &&
+    out=$(cmake -S "$0" -B "$build" -G Ninja -DTOOLKIT_TESTS=OFF -DTOOLKIT_WERROR=ON -DTOOLKIT_BENCH=OFF 2>&1) ||
+      { echo "$out"; exit 1; }
+    echo "$out" | grep -q 'TOOLKIT_TESTS is now named TIRANDELLE_TESTS' || { echo "no notice: $out"; exit 1; }
+    grep -qx 'TIRANDELLE_TESTS:BOOL=OFF' "$build/CMakeCache.txt" &&
+    grep -qx 'TIRANDELLE_WERROR:BOOL=ON' "$build/CMakeCache.txt" &&
+    ! grep -q '^TOOLKIT_' "$build/CMakeCache.txt" || { grep -E '^(TOOLKIT|TIRANDELLE)_' "$build/CMakeCache.txt"; exit 1; }]]
+    ${PROJECT_SOURCE_DIR})
+set_tests_properties(package.older_option_names_still_set_the_options PROPERTIES TIMEOUT 120)

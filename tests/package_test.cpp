@@ -162,7 +162,7 @@ TEST_F(package_test, software_centres_find_each_menu_program) {
     EXPECT_GE(launchers, 3);
 }
 
-TEST_F(package_test, changelog_newest_entry_is_this_version) {
+TEST_F(package_test, changelog_and_pages_carry_this_version) {
     for (const auto &[deb, doc] : {std::pair{games, games_doc}, std::pair{dev, dev_doc}}) {
         temp_dir scratch{"tirandelle-deb"};
         const fs::path root = scratch.path() / "root";
@@ -175,6 +175,14 @@ TEST_F(package_test, changelog_newest_entry_is_this_version) {
         ASSERT_TRUE(version.status.ok()) << version.err;
         EXPECT_EQ(version.out, PROJECT_VERSION "\n");
         EXPECT_EQ(field(deb, "Version"), PROJECT_VERSION "\n");
+        // The installed pages carry this version in their .TH line too.
+        for (const auto &entry : fs::recursive_directory_iterator(root / "usr/share/man")) {
+            if (!entry.is_regular_file() || entry.is_symlink()) continue;
+            const piped_result page = run_piped({"gzip", "-dc", entry.path().string()}, "");
+            ASSERT_TRUE(page.status.ok()) << page.err;
+            EXPECT_TRUE(std::regex_search(page.out, std::regex{R"((^|\n)\.TH [^\n]*"tirandelle )" PROJECT_VERSION "\""}))
+                << entry.path();
+        }
         // Every program of the package is named in it.
         for (const char *program : {"tirandelle", "lancer", "calculette"})
             EXPECT_NE(text.out.find(std::string{" "} + program + " "), std::string::npos) << program;

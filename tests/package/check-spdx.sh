@@ -18,6 +18,9 @@ count=0
 while IFS= read -r file; do
   [[ -f $file ]] || continue
   case $file in
+    examples/expected/* | fuzz/corpus/* | share/*) continue ;;  # inputs, outputs, data
+  esac
+  case $file in
     *.c | *.h | *.cpp | *.hpp | *.cmake | */CMakeLists.txt | CMakeLists.txt | *.sh | *.in | *.py) ;;
     *) head -c 2 "$file" | grep -q '^#!' || continue ;;
   esac
