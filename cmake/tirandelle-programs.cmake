@@ -113,7 +113,7 @@ endfunction()
 # with what the program's other files already say, so a new program needs
 # nothing more and the texts live in one place each:
 #   name        Name= of the launcher
-#   summary     Comment= and Comment[fr]= of the launcher
+#   summary     Comment= of the launcher (and Comment[fr]= when it has one)
 #   description the first paragraph of DESCRIPTION in share/man/NAME.6
 #   release     this version, dated as the changelog's newest entry
 # The package test validates every one of them with appstreamcli.
@@ -178,7 +178,7 @@ function(tirandelle_metainfo name launcher page)
         break()
       endif()
     endforeach()
-    if(value STREQUAL "")
+    if(value STREQUAL "" AND NOT key MATCHES "\\[")
       message(FATAL_ERROR "${launcher}: no ${key}= line, which ${name}'s AppStream file takes")
     endif()
     string(REGEX REPLACE "[][]" "" var "${key}")
@@ -219,7 +219,11 @@ DESCRIPTION
   set(TIRANDELLE_METAINFO_PROGRAM ${name})
   set(TIRANDELLE_METAINFO_NAME "${desktop_Name}")
   set(TIRANDELLE_METAINFO_SUMMARY "${desktop_Comment}")
-  set(TIRANDELLE_METAINFO_SUMMARY_FR "${desktop_Commentfr}")
+  # The French summary when the launcher has one.
+  set(TIRANDELLE_METAINFO_SUMMARY_FR "")
+  if(desktop_Commentfr)
+    set(TIRANDELLE_METAINFO_SUMMARY_FR "\n  <summary xml:lang=\"fr\">${desktop_Commentfr}</summary>")
+  endif()
   set(TIRANDELLE_METAINFO_DESCRIPTION "${description}")
   set(out ${PROJECT_BINARY_DIR}/metainfo/${TIRANDELLE_METAINFO_ID}.metainfo.xml)
   configure_file(${template} ${out} @ONLY)

@@ -48,8 +48,8 @@ pages=("$man_dir"/*.[0-9]*)
 for page in "$man_dir"/*.3; do
   name=$(basename "$page" .3)
   fail "$page: section 3 pages are named NAME.3tirandelle, so that none stands in for another package's
-  page of that name: git mv share/man/$name.3 share/man/$name.3tirandelle, and write
-  \".so man3/OTHER.3tirandelle\" in a page that points to another"
+  page of that name: git mv share/man/$name.3 share/man/$name.3tirandelle, then give its .TH line
+  the section 3tirandelle, or write \".so man3/OTHER.3tirandelle\" in a page that points to another"
 done
 for page in "${pages[@]}"; do
   target=$(resolve "$page")
