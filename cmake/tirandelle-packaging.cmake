@@ -2,12 +2,15 @@
 # Install rules of the development files and the documents, and the two
 # Debian packages made by one cpack run:
 #   tirandelle                 (component games, section games): the programs
-#                              in /usr/games, their man pages, launchers and icon;
+#                              in /usr/games, their man pages, launchers,
+#                              AppStream files and icon, the suite's data;
 #   libtirandelle-toolkit-dev  (component dev, section libdevel): the header,
 #                              the static library in the multiarch folder, the
 #                              CMake package, the pkg-config file, the section 3
 #                              man pages and the example tools.
-# cpack --config build/<preset>/CPackConfig.cmake -B OUTPUT_FOLDER
+# tools/make-debs OUTPUT_FOLDER makes them as Debian does (its build flags,
+# a build of their own); cpack --config BUILD/CPackConfig.cmake -B
+# OUTPUT_FOLDER packs any build tree as it is.
 set(TIRANDELLE_GAMES_PACKAGE tirandelle)
 set(TIRANDELLE_DEV_PACKAGE libtirandelle-toolkit-dev)
 
