@@ -52,6 +52,19 @@ installs_nothing_of_ours "$scratch/c" '^\./lib/(libpartage\.a|cmake/partage/part
 grep -q 'INTERFACE_LINK_LIBRARIES "tirandelle::toolkit' "$scratch/prefix-c/lib/cmake/partage/partage-targets.cmake" ||
   { echo "the C project's export set does not name tirandelle::toolkit" >&2; exit 1; }
 
+# Asked for (TIRANDELLE_INSTALL), the project installs our development
+# files beside its own, and a further tool finds them there.
+cmake -S "$src/consumer-c" -B "$scratch/c" -DTIRANDELLE_INSTALL=ON >/dev/null
+cmake --install "$scratch/c" --prefix "$scratch/with-ours" >/dev/null
+for file in include/tirandelle/toolkit.h lib/libtirandelle-toolkit.a lib/cmake/tirandelle-toolkit/tirandelle-toolkit-config.cmake \
+            lib/libpartage.a; do
+  [[ -f $scratch/with-ours/$file ]] || { echo "TIRANDELLE_INSTALL=ON did not install $file" >&2; exit 1; }
+done
+cmake -S "$src/consumer-cxx17" -B "$scratch/finds-ours" -G Ninja --no-warn-unused-cli -DCMAKE_PREFIX_PATH="$scratch/with-ours" \
+      -DCMAKE_CXX_FLAGS="$extra" -DCMAKE_EXE_LINKER_FLAGS="$extra" >/dev/null
+cmake --build "$scratch/finds-ours" >/dev/null
+expect "C++17 tool on the toolkit an embedding project installed" "c++17 roll" "$scratch/finds-ours/consumer_cxx17"
+
 embed "$src/consumer-cxx17" "$scratch/cxx17"
 expect "embedding C++17 tool" "c++17 roll" "$scratch/cxx17/consumer_cxx17"
 echo "embedded with add_subdirectory: the toolkit alone, in C, C++17 and C++ projects"
