@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lancer: the suite's dice tool for any formula.
 //
 //   lancer [--graine N] FORMULE...   rolls each formula, prints its lines and

@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 // Start-up cost of the dice program: start-to-exit time and peak resident
 // memory of one run in a pseudo-terminal, Enter supplied at once, beside
 //   - a C program that does the same input and output (app_c_peer.c): the
 //     floor for this work, against which the ratios are given;
+//   - the same program with the C++ runtime shared, and with the toolkit as
+//     a shared library too: the facts behind the static library;
 //   - rolldice, the nearest packaged equivalent;
 //   - /bin/true, the floor of starting any process.
 // The programs run interleaved, one run of each per round, the order turning
@@ -74,9 +77,13 @@ struct program {
     long peak_rss_kib = 0;
 };
 
-std::array<program, 4> programs{{
+std::array<program, 6> programs{{
     {"tirandelle", {TIRANDELLE_PATH, nullptr}},
     {"c_peer", {C_PEER_PATH, nullptr}},
+    // The same program with the C++ runtime shared, then with the toolkit
+    // shared too (bench/app.cmake).
+    {"shared_rt", {SHARED_RUNTIME_PATH, nullptr}},
+    {"shared_tk", {SHARED_TOOLKIT_PATH, nullptr}},
     {"rolldice", {"/usr/games/rolldice", "-r", "10", "d20", nullptr}},
     {"true", {"/bin/true", nullptr}},
 }};

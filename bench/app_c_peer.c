@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The start-up floor for the dice program: the same work written in plain C
  * against the C library alone.  Seeds from the clock, writes the same bytes
  * (ten results "%d  ", a newline, "...") and reads one line, so that the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The expression evaluator beside muparser and bc -l.  Both are comparisons
 # only, never dependencies of the toolkit: bench/run-calc-bench installs them
 # when missing, and the benchmark is built without whichever is absent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The expression evaluator, one-shot (parse and evaluate in one call), beside
 // muparser (SetExpr then Eval for every expression, the parser object kept,
 // as a one-shot user calls it) and `bc -l` (every expression of a run fed to

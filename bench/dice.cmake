@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Dice: the draws, a roll, a line written, and lancer's whole print path of
 # a million dice (bench/run-lancer-bench also times the program itself
 # beside rolldice).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the time of a million dice goes: the draws alone, one roll of
 // 1000d6, writing its line, and the whole of lancer's print path
 // (des_lancer_flux of 1000x1000d6 into /dev/null).  The draws should be a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // linux_acc and exp_iconv on 1 MiB of French text, side by side with the
 // platform's iconv doing the same conversion on the same bytes, in one run:
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers
 # (g++-mingw-w64-x86-64-posix, or the g++-mingw-w64-x86-64 pair of thread
 # models).  Used by the windows preset; tools/run-windows-tests installs what

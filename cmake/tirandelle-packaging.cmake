@@ -1,17 +1,18 @@
+# SPDX-License-Identifier: MIT
 # Install rules of the development files and the documents, and the two
 # Debian packages made by one cpack run:
 #   tirandelle                 (component games, section games): the programs
-#                              in /usr/games, their man pages, launchers and icon;
+#                              in /usr/games, their man pages, launchers,
+#                              AppStream files and icon, the suite's data;
 #   libtirandelle-toolkit-dev  (component dev, section libdevel): the header,
 #                              the static library in the multiarch folder, the
 #                              CMake package, the pkg-config file, the section 3
 #                              man pages and the example tools.
-# cpack --config build/<preset>/CPackConfig.cmake -B OUTPUT_FOLDER
-include(CMakePackageConfigHelpers)
-
+# tools/make-debs OUTPUT_FOLDER makes them as Debian does (its build flags,
+# a build of their own); cpack --config BUILD/CPackConfig.cmake -B
+# OUTPUT_FOLDER packs any build tree as it is.
 set(TIRANDELLE_GAMES_PACKAGE tirandelle)
 set(TIRANDELLE_DEV_PACKAGE libtirandelle-toolkit-dev)
-set(TOOLKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tirandelle-toolkit)
 
 # The maintainer named in the packages: the packager's own name and address
 # as Debian's tools take them (DEBFULLNAME, DEBEMAIL) when set at the first
@@ -28,35 +29,12 @@ if(NOT TIRANDELLE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
 endif()
 
 # ---------------------------------------------------------------------------
-# Development files.
+# Development files: the library, header and CMake package come with the
+# toolkit (toolkit/CMakeLists.txt), which an embedding project installs too.
 # ---------------------------------------------------------------------------
-install(TARGETS toolkit EXPORT tirandelle-toolkit-targets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
-# A stripped install (cpack strips, as does cmake --install --strip) takes
-# the debugging sections and build stamps out of the static library too, as
-# Debian's own packages have it.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment --remove-section=.note
-                            --enable-deterministic-archives
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:toolkit>\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-  endif()" COMPONENT dev)
-install(FILES toolkit/toolkit.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tirandelle COMPONENT dev)
-install(EXPORT tirandelle-toolkit-targets NAMESPACE toolkit::
-        DESTINATION ${TOOLKIT_CMAKE_DIR} COMPONENT dev)
 # The same targets from the build tree, for tools built beside this one.
-export(EXPORT tirandelle-toolkit-targets NAMESPACE toolkit::
+export(EXPORT tirandelle-toolkit-targets NAMESPACE tirandelle::
        FILE ${PROJECT_BINARY_DIR}/tirandelle-toolkit-targets.cmake)
-
-configure_package_config_file(cmake/tirandelle-toolkit-config.cmake.in
-  ${PROJECT_BINARY_DIR}/tirandelle-toolkit-config.cmake
-  INSTALL_DESTINATION ${TOOLKIT_CMAKE_DIR})
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/tirandelle-toolkit-config-version.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/tirandelle-toolkit-config.cmake
-              ${PROJECT_BINARY_DIR}/tirandelle-toolkit-config-version.cmake
-        DESTINATION ${TOOLKIT_CMAKE_DIR} COMPONENT dev)
 
 file(RELATIVE_PATH TOOLKIT_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 configure_file(cmake/tirandelle-toolkit.pc.in ${PROJECT_BINARY_DIR}/tirandelle-toolkit.pc @ONLY)
@@ -64,12 +42,13 @@ install(FILES ${PROJECT_BINARY_DIR}/tirandelle-toolkit.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # Every section 3 page of share/man, and every page that only points to
-# another (".so" or a symbolic link): a new page needs no line here.  A
-# name that a Debian package already owns in man3 (fpurge.3 belongs to
-# manpages-dev) takes the suffix 3tirandelle, which man finds for section 3
-# too, so that both packages install side by side.
-file(GLOB toolkit_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.3
-                                          ${PROJECT_SOURCE_DIR}/share/man/*.3tirandelle)
+# another (".so" or a symbolic link): a new page needs no line here.  Their
+# names end in the suffix 3tirandelle, as Debian's libraries give theirs
+# (getch.3ncurses, for one): man 3tirandelle NAME always finds ours, man 3
+# NAME finds it too where no other package has the name, and no page of
+# ours takes the place of another package's.  A page named NAME.3 is not
+# installed: the documentation test says how to rename it.
+file(GLOB toolkit_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.3tirandelle)
 tirandelle_install_man(dev ${toolkit_pages})
 
 # The example tools, as they stand in examples/: a new one is a new file.
@@ -77,19 +56,27 @@ install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TIRANDELL
         COMPONENT dev)
 
 # ---------------------------------------------------------------------------
-# The player's package: the launchers' icon.  The programs, their man pages
-# and launchers come with tirandelle_add_game.
+# The player's package: the launchers' icon, the pages of the files that
+# players edit (section 5) and of overviews (section 7), and the suite's
+# data under share/tirandelle, all without a line each.  The programs, their
+# man pages, launchers and AppStream files come with tirandelle_add_game.
 # ---------------------------------------------------------------------------
 install(DIRECTORY share/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT games)
+# lintian's overrides, each with its reason.
+install(FILES share/lintian/overrides/tirandelle DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT games)
+file(GLOB games_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.[57])
+tirandelle_install_man(games ${games_pages})
+if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/share/tirandelle)
+  install(DIRECTORY share/tirandelle/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tirandelle COMPONENT games)
+endif()
 
 # Both packages: the licence as a machine-readable copyright file, and the
-# changelog, compressed.
+# changelog, whose newest entry takes this version and the release date.
+configure_file(share/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
 set(changelog_gz ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 add_custom_command(OUTPUT ${changelog_gz}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
-  COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TIRANDELLE_GZIP} ${PROJECT_SOURCE_DIR}/share/doc/changelog
-          ${changelog_gz}
-  DEPENDS share/doc/changelog VERBATIM)
+  COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${TIRANDELLE_GZIP} ${PROJECT_BINARY_DIR}/doc/changelog ${changelog_gz}
+  DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${changelog_gz})
 install(FILES share/doc/copyright ${changelog_gz}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${TIRANDELLE_GAMES_PACKAGE} COMPONENT games)
@@ -116,6 +103,27 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 # Dependencies worked out from the binaries by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Both come from one source, as a Debian source package's binaries do.
+set(CPACK_DEBIAN_PACKAGE_SOURCE tirandelle)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
+# The archives' entries are dated from SOURCE_DATE_EPOCH (by default the
+# last commit's date, fixed at configuration), and their owners are root,
+# so that two builds of one commit give the same bytes.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/tirandelle-cpack-options.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT [[
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} @TIRANDELLE_RELEASE_EPOCH@)
+endif()
+]] @ONLY)
+# CPack writes no Multi-Arch field: each package is finished by dpkg-deb,
+# which adds it to the development package and builds the archive again
+# the way Debian's own are built (sorted entries, root as owner, times
+# clamped to SOURCE_DATE_EPOCH).
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/tirandelle-deb-finish.cmake)
+set(TIRANDELLE_DEB_MULTIARCH_SAME ${TIRANDELLE_DEV_PACKAGE})
+find_program(TIRANDELLE_DPKG_DEB dpkg-deb)
+set(CPACK_TIRANDELLE_DPKG_DEB "${TIRANDELLE_DPKG_DEB}")
+set(CPACK_TIRANDELLE_MULTIARCH_SAME ${TIRANDELLE_DEB_MULTIARCH_SAME})
 
 set(CPACK_DEBIAN_GAMES_PACKAGE_NAME ${TIRANDELLE_GAMES_PACKAGE})
 set(CPACK_DEBIAN_GAMES_PACKAGE_SECTION games)
@@ -132,6 +140,21 @@ Shift. Started from the Games menu, each opens its own terminal window.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${TIRANDELLE_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# A tool links the library with the C++ runtime and the maths library: the
+# development files of the C++ runtime of the compiler that built it (which
+# bring the C library's), found from the file the compiler links.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+                OUTPUT_VARIABLE libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+set(libstdcxx_dev "")
+if(IS_ABSOLUTE "${libstdcxx}")
+  execute_process(COMMAND dpkg-query -S ${libstdcxx} OUTPUT_VARIABLE libstdcxx_dev ERROR_QUIET)
+  string(REGEX REPLACE "[:,].*" "" libstdcxx_dev "${libstdcxx_dev}")
+endif()
+if(NOT libstdcxx_dev)
+  # Any version's, when the compiler's own cannot be told.
+  set(libstdcxx_dev libstdc++-dev)
+endif()
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${libstdcxx_dev}")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "console toolkit of the Tirandelle table-top suite
 The toolkit that the Tirandelle programs are built on, for authors of
 further tools in C or C++: clock-seeded dice draws, relaunch in a titled

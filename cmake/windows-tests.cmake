@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The test suite of the Windows build, included by tests/CMakeLists.txt in
 # its place.  GoogleTest is compiled from Debian's source package by the
 # cross compiler; the fragments' tests run under Wine (the emulator set by

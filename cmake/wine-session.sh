@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Wine around the Windows test run (see windows-tests.cmake).
 #   wine-session.sh start WINE WINESERVER LOG
 #   wine-session.sh stop  WINE WINESERVER LOG

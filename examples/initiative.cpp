@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // initiative — the order of the combatants at the start of a fight.
 //
 //   initiative [--graine N] NOM...
@@ -21,7 +22,7 @@
 //
 // Exit status: 0; 2 for a missing name or a refused option.
 
-#include <toolkit.h>
+#include <tirandelle/toolkit.h>
 
 #include <unistd.h>
 

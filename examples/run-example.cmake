@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs one example and compares what it did with what it should do.
 #   cmake -DPROGRAM=path -DARGS=a|b|c [-DINPUT=file] -DSTATUS=n
 #         -DEXPECTED=expected/NAME -P run-example.cmake

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * tresor — rolls a treasure and shares it out.
  *
@@ -18,7 +19,7 @@
  *
  * Exit status: 0; 2 for a refused formula or option.
  */
-#include <toolkit.h>
+#include <tirandelle/toolkit.h>
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The expression evaluator on arbitrary bytes, up to 300 of them: every call
 // returns and stays inside its arrays (the sanitizers watch), and gives the
 // same code, the same float bit for bit and the same message as the frozen

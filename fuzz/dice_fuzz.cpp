@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dice formula parser on arbitrary bytes, up to 512 of them: every call
 // returns, a refusal points inside the text or just past it, and a formula
 // it accepts rolls within the bounds it announced, into a line that ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor fed with arbitrary key streams, called directly over a
 // history record of its own.  Every entry must end, keep its line
 // terminated inside 255 bytes and its history indexes inside the ten slots,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays saved inputs through a fuzz target without libFuzzer, so that the
 // ordinary test suite (any compiler, with or without the sanitizers) runs
 // every input the fuzzers have kept, crashes found earlier included.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the display conversion (linux_acc, acc, the 511-byte cut of
 // putsacc, the width the title banner centres by) against the rule written
 // out plainly, and the UTF-8 to Latin-1 conversion against what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes index_ch and its shortcuts, Efface_char, Efface_n, changeslash and
 // inttochar against plain restatements.  Input: one byte giving the pattern
 // length (0..7), the pattern, then the text.  Texts with more than 50

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the stream line readers: getsdyn until the stream is exhausted
 // (its texts, rejoined with the stop characters, must give the input back),
 // and getsfix with fclean over the same bytes as standard input.  Input: one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dice program end to end, as a player runs it in a terminal.
 #include "process.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The evaluator as it stood before it was made faster, frozen: the oracle
 // that the tests and the fuzz target hold the evaluator to, bit for bit
 // (values, codes and messages).  Do not change it to follow the evaluator:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The expression evaluator on texts given by the caller: values, codes and
 // messages out of band, the exact bytes interpret_calc prints, and two
 // differential checks: against an independent recursive-descent evaluator,

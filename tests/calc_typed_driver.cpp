@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Evaluates expressions typed at the keyboard, as a tool of the suite does:
 //   calc_typed_driver QUITTER [COUNT]
 // reads COUNT expressions (default 1) with the quit permission QUITTER and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The expression typed at the keyboard: AZERTY keys in the expression entry
 // mode through a real pseudo-terminal, the quit key with and without the
 // quit permission, the empty line, and the pause after an error.

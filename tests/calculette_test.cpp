@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calculator program end to end, as a player uses it in a terminal:
 // AZERTY keys without Shift, an error and its pause, a recall with Up, an
 // empty line, q; values that are also the toolkit's sentinels, values beyond

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Console unit: the terminal window relaunch (the plan handed to the
 # terminal programs, the ways without a window, and a real xterm on a
 # virtual display under every login shell) and the title banner.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fatal error report: Erreur runs in a child process (it ends the
 // process), fed through pipes, and the test reads both output streams, the
 // input left unread and the exit status.

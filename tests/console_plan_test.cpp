@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the relaunch hands to xterm, to the other terminal programs and to
 // the program started again directly, read from the plan that startxterm
 // starts, without starting any process; and the command text run by real

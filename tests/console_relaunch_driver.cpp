@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tool of the suite reduced to its start: startxterm with its own
 // arguments, then a record of how it runs, appended to the file named by
 // CONSOLE_DRIVER_RECORD (one record per run that gets past startxterm):

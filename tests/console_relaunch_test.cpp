@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The relaunch as a program meets it, without any X server: in a terminal,
 // without a display, without xterm, with terminal programs that fail or
 // that record what they are given, with and without a terminal.  The

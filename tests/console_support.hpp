@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the relaunch tests: private temporary folders, small
 // scripts, and the records written by console_relaunch_driver.
 #pragma once

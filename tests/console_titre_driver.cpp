@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the title banner for the title given in hexadecimal as the first
 // argument (so that any byte, none included, can be passed), through Titre
 // with an argument vector that holds the program path alone.  With

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title banner, byte for byte, drawn in a terminal (where the relaunch
 // returns at once).
 #include "process.hpp"

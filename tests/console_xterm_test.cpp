@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The relaunch end to end in a real xterm, on a virtual X display of the
 // test's own (Xvfb), looked at the way a user would: the window's title,
 // its colours on a screenshot, what the program wrote in it (xterm's own log

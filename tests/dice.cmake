@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Dice formulas in process: grammar, draws, fixed-seed lines, statistics and
 # distributions.  Portable: the Windows suite runs it under Wine too, where
 # the same seeds must give the same lines.

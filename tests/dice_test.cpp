@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dice formulas in process: what is accepted and where a fault is reported,
 // the bounds and means, the exact lines of fixed seeds, the draws without
 // modulo bias, and the laws of the results against their exact

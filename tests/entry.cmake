@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Keyboard entry: the history and the line editor in process; the entry
 # operations through pipes; the key reader, the terminal's settings, signals
 # and the keys of real terminals through a real pseudo-terminal and tmux,

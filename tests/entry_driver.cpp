@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small tool of the suite for the entry tests: runs entry operations one
 // after the other, as listed on its command line, and prints each result in
 // a form the tests parse.

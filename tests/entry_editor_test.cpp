@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor in process: key bytes in, the line, the exact echo and
 // the history out.  Every entry is also checked against the screen model:
 // the echo holds only characters, blanks and BS, never moves left of where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry history: recording into the ring of ten slots and browsing over
 // the slot numbers, called directly.
 #include "toolkit.h"

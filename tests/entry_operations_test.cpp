@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seven entry operations as a tool of the suite calls them: the mode
 // each one runs the editor in, the quit rule, the sentinels of
 // chiffre_lettre, the history shared between operations, and the end of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry tests: what the entry driver reports, the screen that an echo
 // leaves, and the editing keys in the forms that terminals send.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only a terminal shows: the raw key reader and the entry through a
 // real pseudo-terminal.  The terminal's settings while a read waits, during
 // a whole entry, between entries and after the end, also when a signal

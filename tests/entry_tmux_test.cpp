@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editing keys as tmux sends them: a real tmux server on a private
 // socket, the entry driver in one of its panes, keys sent with send-keys by
 // name (Home, End, the arrows in both cursor modes, Delete, the page keys)

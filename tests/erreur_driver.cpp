@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls Erreur as an allocation check would, so that tests can watch the
 // fatal error report from outside: what it prints, what it reads and how the
 // process ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lancer program end to end: formulas on its command line (exact lines
 // for a fixed seed, refusals before anything is rolled, options, a million
 // dice, a failed write), and typed in its window's place: a real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "toolkit.h"
 #include "detail/random_hooks.hpp"
 #include "capture.hpp"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Text unit: display and character set conversions, substrings, stream lines;
 # and the fatal error report, which ends the process and is run in a child.
 # In the Windows build (run under Wine): the conversion for each console
@@ -29,5 +30,5 @@ toolkit_add_test(text_test
 
 # The toolkit's units and internal pieces call one another one way only.
 add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:toolkit>)
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:tirandelle::toolkit>)
 set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probe for the display conversion in a real console (Windows build; the
 // tests run it under Wine on a pseudo-terminal, where Wine gives it a
 // console).  It writes through the toolkit and reads back the characters

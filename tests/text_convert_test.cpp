@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Display conversion (linux_acc, acc, putsacc, invers_acc, and the width
 // the title banner centres by) and character set conversion through iconv
 // (exp_iconv, linux_utf_to_iso).  Every Latin-1 or UTF-8 byte is written as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Substring positions and text cutting: index_ch and its shortcuts,
 // Efface_char, Efface_n, changeslash, inttochar.
 #include "toolkit.h"

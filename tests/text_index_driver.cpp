@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs index_ch on the text and pattern given as arguments and prints the
 // count and the positions, so that tests can watch the 51st-occurrence stop,
 // which ends the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads standard input with getsfix, once per size given as an argument,
 // and prints each result between brackets; then prints what is left of the
 // input, so that tests see exactly what getsfix consumed.

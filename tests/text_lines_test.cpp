@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line reading from streams: fpurge, fclean, getsfix (through a driver
 // program, since it reads standard input), getsdyn and tabch_dyn.
 #include "toolkit.h"

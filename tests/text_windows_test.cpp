@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display conversion in the Windows build (run under Wine): a text in
 // the form each console code page needs, and the UTF-8 form when standard
 // output is no console (here a pipe, as ctest runs the test).  Every byte

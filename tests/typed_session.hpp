@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tool of the suite typed at in a real pseudo-terminal, as a player does:
 // keys sent once its line editor waits for them, the reply awaited.  Shared
 // by the tests of the interactive programs (calculette, lancer).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The toolkit's units and internal pieces call one another one way only: no
 # object of the library needs, directly or through others, an object that
 # needs it.  Reads the symbol tables of the static library given as the

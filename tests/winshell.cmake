@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows shell helpers.  On Linux: the reading of scratch files of the form
 # the command shell writes, and the operations' Linux behaviour.  In the
 # Windows build (run under Wine): the operations against the real command

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probe for the code page operations in a real console (Windows build; the
 // test runs it under Wine on a pseudo-terminal, where Wine gives it a
 // console).  Exit status 0 when accent_redir_dos switched the console to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows platform layer that the toolkit's POSIX code stands on
 // (Windows build, run under Wine): terminal settings that fail cleanly
 // without a console, the clock, writes, and the character set converter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows shell helpers, on Linux: the reading and cutting of scratch files
 // of the form the Windows command shell writes, and the Linux behaviour of
 // the four operations (no command, no file, the home folder's name, no

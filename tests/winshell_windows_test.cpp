@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows shell helpers against the real command shell (Windows build, run
 // under Wine by ctest): the user's folder name from %userprofile%, the
 // system drive from %systemroot%, the code page commands' silence, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calculator: the arithmetic expression evaluator.
 //
 // An expression is read once, from left to right, and worked out as it is

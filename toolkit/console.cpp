@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console: the terminal window relaunch, the title banner, pauses, the
 // signature banner and fatal error reports.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dice: formulas such as 3d6+2, 4d6kh3, 2d20kl1, 10d10>=8 or 6x4d6kh3,
 // parsed, rolled and written out as one line per repetition.
 //

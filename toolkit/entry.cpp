@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboard entry: raw keys, the entry history, the entry modes, and the
 // terminal around the line editor (toolkit/detail/line_editor.hpp, which
 // lists every byte it decodes and sends).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock seeding and bounded random draws.
 //
 // The generator is the platform's srand/rand pair; its largest value is

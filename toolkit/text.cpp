@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text handling: display conversion of Latin-1 texts, character set
 // conversion through iconv, substring positions and cutting, stream lines.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * The console toolkit of the table-top suite: the one public header.
  * Usable from C and from C++ (the declarations are extern "C"), so that

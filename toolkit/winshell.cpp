@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows shell helpers: the console's code page, and two facts of the
 // machine asked of the Windows command shell (the user's folder name, the
 // drive of the system folder).

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The man pages render without a single warning and name themselves; every
 # operation and global that the toolkit's header declares has its page
-# (man 3 NAME), which documents it; no page would take a file that an
-# installed Debian package owns; the desktop launchers pass the freedesktop
-# validator and show the suite's icon, the icon is there at every size it
-# claims, and the changelog's latest entry is this version.
+# (man 3tirandelle NAME), which documents it; section 3 pages bear the
+# suffix 3tirandelle, and their NAME lines fit in 80 bytes; no page would
+# take a file that an installed Debian package owns; the desktop launchers
+# pass the freedesktop validator and show the suite's icon, the icon is
+# there at every size it claims, and the changelog's newest entry takes
+# the project's version.
 #   check-docs.sh SOURCE_DIR VERSION
 set -euo pipefail
 shopt -s nullglob
@@ -30,13 +33,24 @@ resolve() {
   echo "$page"
 }
 
-# The names of a page's NAME section, one a line, "\-" read as "-".
+# The lines of a page's NAME section.
+name_section() {
+  sed -n '/^\.SH NAME/,/^\.SH/{/^\.SH/!p}' "$1"
+}
+# The names of a page's NAME section, one a line, "\-" read as "-": the
+# section may run over several lines, the names before " \- ".
 names_of() {
-  sed -n '/^\.SH NAME/{n;p;q}' "$1" | sed 's/ \\- .*//; s/\\-/-/g' | tr ',' '\n' | tr -d ' '
+  name_section "$1" | tr '\n' ' ' | sed 's/ *\\- .*//; s/\\-/-/g' | tr ',' '\n' | tr -d ' ' | grep -v '^$'
 }
 
 # --- Every page ---------------------------------------------------------
 pages=("$man_dir"/*.[0-9]*)
+for page in "$man_dir"/*.3; do
+  name=$(basename "$page" .3)
+  fail "$page: section 3 pages are named NAME.3tirandelle, so that none stands in for another package's
+  page of that name: git mv share/man/$name.3 share/man/$name.3tirandelle, then give its .TH line
+  the section 3tirandelle, or write \".so man3/OTHER.3tirandelle\" in a page that points to another"
+done
 for page in "${pages[@]}"; do
   target=$(resolve "$page")
   if [[ -z $target ]]; then
@@ -50,6 +64,13 @@ for page in "${pages[@]}"; do
   # Every page names itself first in its NAME section.
   name=$(basename "$page"); name=${name%.*}
   [[ $(names_of "$page" | head -n 1) == "$name" ]] || fail "$page: NAME section does not begin with $name"
+  # whatis and apropos show NAME lines as they are: longer ones wrap.
+  while IFS= read -r line; do
+    (($(LC_ALL=C; echo ${#line}) <= 80)) || fail "$page: NAME line of more than 80 bytes, split it: $line"
+  done < <(name_section "$page")
+  # Each page says which manual section it belongs to, as its name does.
+  section=$(sed -n 's/^\.TH  *[^ ]*  *\([^ ]*\) .*/\1/p' "$page" | head -n 1)
+  [[ ${section,,} == "${page##*.}" ]] || fail "$page: .TH gives section $section, its name ${page##*.}"
 done
 
 # --- A page for every name of the public header --------------------------
@@ -70,11 +91,10 @@ count=$(wc -l <<<"$declared")
 ((count >= 50)) || fail "toolkit.h: only $count declarations found: $(tr '\n' ' ' <<<"$declared")"
 for name in $declared; do
   found=""
-  for page in "$man_dir/$name".3 "$man_dir/$name".3[a-z]*; do
-    [[ -e $page || -L $page ]] && { found=$page; break; }
-  done
+  page=$man_dir/$name.3tirandelle
+  [[ -e $page || -L $page ]] && found=$page
   if [[ -z $found ]]; then
-    fail "$name is declared in toolkit.h but has no page: add share/man/$name.3 (\".so man3/tirandelle-UNIT.3\")"
+    fail "$name is declared in toolkit.h but has no page: add share/man/$name.3tirandelle (\".so man3/tirandelle-UNIT.3tirandelle\")"
     continue
   fi
   target=$(resolve "$found")
@@ -111,6 +131,11 @@ for size in 16 22 24 32 48 64 128 256; do
   png=$icons/${size}x${size}/apps/tirandelle.png
   file "$png" | grep -q "PNG image data, $size x $size," || fail "$png: not a ${size}x${size} PNG"
 done
+# The newest entry is filled in at configuration: its version is the
+# project's and its date the release's (the older ones stay as written).
 top=$(head -n 1 "$src/share/doc/changelog")
-[[ $top == "tirandelle ($version) "* ]] || fail "changelog starts with [$top], not version $version"
+[[ $top == "tirandelle (@PROJECT_VERSION@) "* ]] || fail "changelog starts with [$top], not the project's version, @PROJECT_VERSION@"
+trailer=$(grep -m 1 '^ -- ' "$src/share/doc/changelog")
+[[ $trailer == ' -- @TIRANDELLE_MAINTAINER@  @TIRANDELLE_RELEASE_DATE@' ]] ||
+  fail "changelog's newest entry ends with [$trailer], not the maintainer and the release date"
 exit $status

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The programs start as fast as a C program doing the same work: they carry
 # no part of the C++ runtime that sets itself up at every start (the locale
 # tables behind streams, std::filesystem and std::regex, the standard

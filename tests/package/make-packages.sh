@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Makes the Debian packages from the build tree into a fresh folder, as a
-# packager would: one cpack run, two packages.
-#   make-packages.sh BUILD_DIR OUT_DIR
+# SPDX-License-Identifier: MIT
+# Makes the Debian packages into a fresh folder, as a packager would
+# (tools/make-debs: a build of their own with Debian's flags, one cpack
+# run, two packages), with the compilers of the build under test.
+#   make-packages.sh SOURCE_DIR OUT_DIR PACKAGE_BUILD_DIR [CMAKE_OPTION...]
 set -euo pipefail
-build=$1 out=$2
+src=$1 out=$2 build=$3
+shift 3
 command -v dpkg-deb >/dev/null || { echo "not a Debian system: no packages to make"; exit 77; }
-rm -rf "$out"
-cpack --config "$build/CPackConfig.cmake" -B "$out"
+"$src/tools/make-debs" "$out" "$build" "$@"
 shopt -s nullglob
 debs=("$out"/*.deb)
 ((${#debs[@]} == 2)) || { echo "expected two packages, got: ${debs[*]}"; exit 1; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes shown for a failed comparison: each as two hexadecimal digits and a
 // blank, so that a stray lead byte or a missing continuation stands out.
 // Header-only, for the Windows suite too.

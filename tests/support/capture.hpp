@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: what a piece of in-process code writes on its standard
 // output or error, caught at the descriptor level (so raw write() calls are
 // caught as well as stdio) in a temporary file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: run a program under a real pseudo-terminal or with pipes,
 // with a timeout on every wait so that a hang fails in seconds.
 #pragma once

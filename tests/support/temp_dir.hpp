@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: a fresh private folder, removed with everything in it when
 // the test is done.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the evaluator reads a number: the double nearest to the decimal text,
 // narrowed to float.  Not part of the installed interface.
 #pragma once

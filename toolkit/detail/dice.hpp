@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dice unit inside: the formula grammar, the roller, the line format and
 // the statistics, as plain C++ that the public functions of dice.cpp wrap
 // and the tests call directly.  Not part of the installed interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dice unit's internal pieces: the parser, the roller and the line
 // formatter.  toolkit/dice.cpp puts the public functions on top of them,
 // and the statistics (dice_stats.cpp) use the roller, so nothing here may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Smallest, largest and mean result of a dice formula.
 //
 // The bounds come from the parser (each term's, combined by the operators).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "detail/entry_history.hpp"
 
 #include "detail/entry_line.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry history over any record: the program's global `historique`, or
 // a record of a test's own.  The public operations of the entry unit are
 // these, applied to the global.

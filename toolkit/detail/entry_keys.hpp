@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor's key tables: what each key byte gives in each entry mode.
 //
 // The tables are indexed [mode - 1][byte], the byte being the one left after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry line: the one size that the editor's line, the callers' buffers
 // of the entry operations and each history slot share, and the bounded copy
 // that keeps every one of them terminated inside its 255 bytes.

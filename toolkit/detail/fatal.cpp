@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fatal path (declared in fatal.hpp) and the global ER.
 
 #include "detail/fatal.hpp"

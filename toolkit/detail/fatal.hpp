@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fatal path: the one way the toolkit ends a program on a failure it
 // cannot carry on from (no memory, no keyboard, a full index table).  The
 // text unit's allocations and overflow, the entry unit's failed keyboard

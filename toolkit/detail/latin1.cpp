@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display conversion (rule and bounds in latin1.hpp).
 
 #include "detail/latin1.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display conversion: how a stored text (Latin-1, or UTF-8 written by a
 // tool's author) is turned into what the screen needs.  linux_acc, acc and
 // putsacc (text), the title banner (console), the fatal path and the window

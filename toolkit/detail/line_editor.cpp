@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "detail/line_editor.hpp"
 
 #include "detail/entry_history.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The AZERTY line editor as a piece of its own: it reads key bytes from a
 // key source, writes its echo to an echo sink and recalls and records lines
 // in a history record.  The entry unit gives it the keyboard (getch), the

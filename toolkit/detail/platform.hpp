@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer of the toolkit: every unit takes its POSIX terminal,
 // process, clock and character set interfaces from here, never from the
 // system headers directly, so that the Windows build can supply its own

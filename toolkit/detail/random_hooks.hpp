@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal seams of the random unit, for the tests: they replace the clock
 // read and the generator's output inside the unit without touching the
 // platform.  Not part of the installed interface.

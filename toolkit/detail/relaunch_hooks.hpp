@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 // Internal seams of the relaunch, for the tests: how long a notice file
 // stays for the desktop's viewer before it is removed, and how long a late
-// window is waited for, so that a test sees them without waiting a minute.  Not part of the installed interface.
+// window is waited for, so that a test sees them without waiting a minute.
+// Not part of the installed interface.
 #pragma once
 
 namespace toolkit::detail {

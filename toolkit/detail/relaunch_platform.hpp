@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process steps of the terminal window relaunch, behind the decisions
 // of the plan (xterm_plan.hpp): what the process finds about itself, the
 // start of a terminal window and the wait for the program in it, the notice

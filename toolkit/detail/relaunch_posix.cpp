@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The relaunch's process steps on Linux and other POSIX systems (declared
 // in relaunch_platform.hpp).  Part of the platform layer: it takes its
 // process, socket and signal interfaces from the system headers directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The relaunch's process steps in the Windows build (declared in
 // relaunch_platform.hpp).  A console program started from the Windows
 // desktop always gets a console window of its own, and there is no xterm to

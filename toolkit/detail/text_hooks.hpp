@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Internal seam of the text unit, for the tests: replaces the allocation of
 // exp_iconv's work area, so that its failure path can be exercised.  Not
 // part of the installed interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dynamic line reader behind getsdyn, with the size of the block it
 // grew, so that tests can see the 100-byte steps.  Not part of the
 // installed interface.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows API as the toolkit and its Windows tests use it: without the
 // min and max macros (they break std::min and std::max) and without the
 // rarely used parts of the headers.  Windows builds only.

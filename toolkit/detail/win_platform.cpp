@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the platform layer (declared in platform.hpp): the
 // POSIX calls the toolkit makes, over the console API and the C runtime, a
 // small character set converter over the system's code page tables, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading side of the Windows shell queries: what Local_user and
 // Disk_system make of the scratch file that the command shell wrote.  Plain
 // text handling, built on every platform so that it is tested everywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The relaunch plan: colour names, program location, command text, the
 // argument vectors and the terminal programs' spellings of them.  No
 // process state is read or changed here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What startxterm hands to xterm, to the desktop's other terminal programs
 // and to the program when it is started again directly, worked out without
 // touching the process: the colour names, the program's folder and name,
