@@ -41,7 +41,7 @@ initiative = 2
 // commands played (damage and healing in turn).
 class Banc {
 public:
-    explicit Banc(int historique) {
+    explicit Banc(int longueur) {
         char modele[] = "/tmp/table-bench-XXXXXX";
         if (mkdtemp(modele) == nullptr) std::abort();
         dossier_ = modele;
@@ -51,7 +51,7 @@ public:
         table::Transaction t{*base_};
         jouer(t, "A1");
         jouer(t, "9A2");
-        for (int i = 0; i < historique; ++i) jouer(t, i % 2 == 0 ? "1-3" : "1+3");
+        for (int i = 0; i < longueur; ++i) jouer(t, i % 2 == 0 ? "1-3" : "1+3");
         t.valider();
     }
     ~Banc() {
