@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -385,6 +386,12 @@ int main(int argc, char *argv[]) {
         // The files are checked before anything is done.
         { const Donnees verifiees{dossier}; }
         table::Base base{dossier};
+        // Without a window, a reader that went away is an output that
+        // cannot be written: said, with status 1, instead of a silent end
+        // by the signal.  (Not for the window: the terminal program that
+        // startxterm starts would inherit the signal ignored.)
+        if (o.nouveau || o.historique || o.json || !o.commandes.empty() || (!motcle && commandes_en_flux()))
+            std::signal(SIGPIPE, SIG_IGN);
         if (o.nouveau) {
             table::Transaction tr{base};
             tr.nouveau_combat();
