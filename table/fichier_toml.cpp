@@ -6,13 +6,51 @@
 
 #include "toolkit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
 namespace table {
 
+namespace detail {
+
 namespace {
+struct ParseurIncoherent {};
+}  // namespace
+
+void toml_incoherent() { throw ParseurIncoherent{}; }
+
+}  // namespace detail
+
+namespace {
+
+// The line of the first table name that starts with a character no key
+// has: what stops toml++ on its assumption.  0 when none is found.
+long ligne_nom_de_table(std::string_view contenu) {
+    long ligne = 0;
+    std::size_t debut = 0;
+    while (debut <= contenu.size()) {
+        ++ligne;
+        const std::size_t fin = std::min(contenu.find('\n', debut), contenu.size());
+        std::string_view l = contenu.substr(debut, fin - debut);
+        const auto blanc = [](std::string_view &v) {
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        };
+        blanc(l);
+        if (!l.empty() && l.front() == '[') {
+            l.remove_prefix(1);
+            if (!l.empty() && l.front() == '[') l.remove_prefix(1);
+            blanc(l);
+            const char c = l.empty() ? ']' : l.front();
+            const bool nue = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+            if (!nue && c != '"' && c != '\'' && c != ']' && c != '[') return ligne;
+        }
+        debut = fin + 1;
+    }
+    return 0;
+}
 
 std::string joindre(std::span<const std::string_view> mots) {
     std::string r;
@@ -36,11 +74,25 @@ std::string syntaxe_en_francais(std::string_view description) {
 }
 
 toml::table analyser(std::string_view contenu, const std::string &nom) {
+    // TOML has no place for a control character but tab and the line ends;
+    // toml++ stops on an assertion for some of them in a table's name, so
+    // they are refused before it reads anything.
+    long numero = 1;
+    for (const char c : contenu) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') ++numero;
+        else if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F)
+            throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(numero), textes::caractere_controle})};
+    }
     try {
         return toml::parse(contenu, nom);
     } catch (const toml::parse_error &e) {
         throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(e.source().begin.line),
                                                     syntaxe_en_francais(e.description())})};
+    } catch (const detail::ParseurIncoherent &) {
+        const long ligne = ligne_nom_de_table(contenu);
+        throw Erreur{remplir(textes::toml_syntaxe, {nom, ligne > 0 ? std::to_string(ligne) : std::string{"?"},
+                                                    textes::nom_de_table})};
     }
 }
 

@@ -4,7 +4,7 @@
 // the weapons alike.
 #pragma once
 
-#include <toml++/toml.h>
+#include "table/toml.hpp"
 
 #include <filesystem>
 #include <initializer_list>

@@ -38,6 +38,8 @@ inline constexpr std::string_view valeur_parmi = "« {} » n'est pas permis (val
 inline constexpr std::string_view entier_entre = "{} n'est pas entre {} et {}";
 inline constexpr std::string_view formule_fausse = "formule « {} » refusée en position {} : {}";
 inline constexpr std::string_view texte_vide = "le texte est vide";
+inline constexpr std::string_view nom_de_table = "nom de table incorrect (une clé est attendue après [)";
+inline constexpr std::string_view caractere_controle = "caractère de contrôle interdit dans un fichier TOML";
 inline constexpr std::string_view nom_double = "le nom « {} » est déjà pris plus haut";
 
 // The database.

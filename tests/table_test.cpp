@@ -468,6 +468,15 @@ TEST(Table, BadTomlFilesNameTheFileTheLineAndTheKey) {
         {"etats.toml", "[[etat]]\nnom = \"Béni\"\nconcentration = \"oui\"\n",
          "etats.toml, ligne 3, clé « concentration » : true ou false est attendu"},
         {"etats.toml", "etat = 3\n", "etats.toml, ligne 1, clé « etat » : une liste de tables [[etat]] est attendue"},
+        // Control characters, where toml++ would stop on an assertion.
+        {"personnages.toml", "# ok\n[[\x17" "ersonnage]]\n", "personnages.toml, ligne 2 : caractère de contrôle interdit"},
+        {"etats.toml", "[[etat]]\nnom = \"A\"\n[[\x01]]\n", "etats.toml, ligne 3 : caractère de contrôle interdit"},
+        // A table's name that no key starts like, where toml++'s parser
+        // stops on an assumption of its own.
+        {"etats.toml", "[[etat]]\nnom = \"A\"\n\n  [/= 0\n", "etats.toml, ligne 4 : nom de table incorrect"},
+        // An accented name without its quotes, where toml++'s tables of
+        // characters reach a point they mark as unreachable.
+        {"personnages.toml", "[[personnage]]\nnom = Aldéric\n", "personnages.toml, ligne 2 : syntaxe TOML incorrecte"},
     };
     testsupport::temp_dir d{"table-toml"};
     for (const auto &c : cas) {
