@@ -318,6 +318,11 @@ TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     tape("\xc3\xa9=\"\r", "Gobelin 1 récupère 3 PV : PV 3/7");
     tape("x\r", "> ");  // ignored key: an empty line, nothing done
     tape("9r\r", "Erreur : aucun combattant n° 9");
+    // A message wider than the window is folded, not cut.
+    tape("AA\r", "cm-k, cr, p, P)");
+    EXPECT_NE(p.output().find("Erreur : « AA » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, c++V,"),
+              std::string::npos)
+        << p.output();
     tape("p\r", "annulé : 2+3");
     tape("P\r", "rétabli : 2+3");
     // The journal shows the last commands.

@@ -4,6 +4,7 @@
 // database that keeps it (undo, redo, restart, two connections).
 #include "table/combat.hpp"
 #include "table/dossier.hpp"
+#include "table/ecran.hpp"
 #include "table/donnees.hpp"
 #include "table/erreur.hpp"
 #include "table/etat.hpp"
@@ -514,6 +515,17 @@ TEST(Table, TheExampleDataReadAndTheirPagesDocumentEveryKey) {
     for (const auto c : cles_personnage) EXPECT_NE(personnages.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
     const std::string etats = page("etats.toml.5");
     for (const auto c : cles_etat) EXPECT_NE(etats.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
+}
+
+TEST(Table, TextsAreMeasuredCutAndFoldedByTheirWidthOnScreen) {
+    EXPECT_EQ(largeur("Aldéric"), 7);
+    EXPECT_EQ(largeur("▶ 戦士"), 6);  // wide characters take two columns
+    EXPECT_EQ(ajuster("Aldéric", 10), "Aldéric   ");
+    EXPECT_EQ(ajuster("Éléonore d'Aubépine", 8), "Éléonor…");
+    EXPECT_EQ(ajuster("戦士戦士", 5), "戦士…");
+    EXPECT_EQ(plier("un deux trois quatre", 9), (std::vector<std::string>{"un deux", "trois", "quatre"}));
+    EXPECT_EQ(plier("Ŧhéödøraaaaa b", 5), (std::vector<std::string>{"Ŧhéöd", "øraaa", "aa b"}));
+    EXPECT_EQ(plier("", 5), (std::vector<std::string>{""}));
 }
 
 TEST(Table, TheFolderIsMadeOnFirstUseWithTheExampleData) {
