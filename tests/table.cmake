@@ -1,0 +1,4 @@
+# The table's library in process: the weapons file, the attack line, the
+# rules' outcomes and the exact odds, rolled attacks against their laws.
+toolkit_add_test(table_attaque_test SOURCES table_attaque_test.cpp LIBS tirandelle_table TIMEOUT 120)
+toolkit_add_test(table_armes_test SOURCES table_armes_test.cpp LIBS tirandelle_table)
