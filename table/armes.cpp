@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "armes.hpp"
+#include "table/armes.hpp"
 
-#include <toml++/toml.h>
+#include "table/fichier_toml.hpp"
+#include "table/textes.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace table {
 
@@ -15,142 +12,69 @@ namespace {
 
 // The unit's messages, in one place.  "{}" stands for a value put in.
 namespace msg {
-constexpr std::string_view ou = "{}, ligne {}, clé « {} » : {}";
-constexpr std::string_view ou_ligne = "{}, ligne {} : {}";
-constexpr std::string_view ou_fichier = "{} : {}";
-constexpr std::string_view illisible = "lecture impossible ({})";
-constexpr std::string_view toml = "TOML incorrect : {}";
-constexpr std::string_view cle_inconnue = "clé inconnue (les clés : {})";
-constexpr std::string_view racine_inconnue = "clé inconnue : le fichier ne tient que des tables [[arme]]";
-constexpr std::string_view pas_tableau = "« arme » s'écrit en tables [[arme]]";
-constexpr std::string_view manque = "l'arme n'a pas de clé « {} »";
-constexpr std::string_view texte_attendu = "un texte entre guillemets est attendu";
-constexpr std::string_view texte_vide = "le texte est vide";
-constexpr std::string_view entier_attendu = "un nombre entier est attendu";
-constexpr std::string_view type = "« mêlée » ou « distance » est attendu";
-constexpr std::string_view formule_attendue = "une formule de dés (\"1d8+3\") ou un nombre entier est attendu";
-constexpr std::string_view bonus = "le bonus va de -{} à {}";
-constexpr std::string_view critique = "le seuil critique va de {} à {}";
 constexpr std::string_view portee = "un texte ou un nombre est attendu";
 constexpr std::string_view proprietes = "une liste de mots est attendue ([\"finesse\", \"légère\"])";
 constexpr std::string_view nombre_trop_grand = "nombre trop grand";
 }  // namespace msg
 
-constexpr std::string_view cles_arme[] = {"nom",      "type",     "degats", "bonus", "degats_deux_mains",
+constexpr std::string_view cles_racine[] = {"arme"};
+constexpr std::string_view cles_arme[] = {"nom",      "type",   "degats",     "bonus", "degats_deux_mains",
                                           "critique", "portee", "proprietes", "notes"};
+constexpr std::string_view types[] = {"mêlée", "distance"};
 
-std::string liste_cles() {
-    std::string s;
-    for (const auto k : cles_arme) {
-        if (!s.empty()) s += ", ";
-        s += k;
-    }
-    return s;
-}
-
-std::string ligne_de(const toml::source_region &r) { return std::to_string(r.begin.line); }
-
-// A fault at a key of the file.
-[[noreturn]] void faute(std::string_view fichier, const toml::source_region &r, std::string_view cle,
-                        const std::string &message) {
-    throw erreur_donnees(remplir(msg::ou, {std::string{fichier}, ligne_de(r), std::string{cle}, message}));
-}
-
-std::string texte_requis(const toml::node &n, std::string_view fichier, std::string_view cle) {
-    const auto v = n.value<std::string>();
-    if (!n.is_string() || !v) faute(fichier, n.source(), cle, std::string{msg::texte_attendu});
-    if (v->empty()) faute(fichier, n.source(), cle, std::string{msg::texte_vide});
-    return *v;
-}
-
-long long entier_requis(const toml::node &n, std::string_view fichier, std::string_view cle) {
-    if (!n.is_integer()) faute(fichier, n.source(), cle, std::string{msg::entier_attendu});
-    return n.as_integer()->get();
-}
-
-// A damage formula: a text in the dice notation, or an integer.
-std::string formule_requise(const toml::node &n, std::string_view fichier, std::string_view cle) {
-    if (n.is_integer()) return std::to_string(n.as_integer()->get());
-    if (!n.is_string()) faute(fichier, n.source(), cle, std::string{msg::formule_attendue});
-    return texte_requis(n, fichier, cle);
-}
-
-degats_arme degats_requis(const std::string &formule, const toml::node &n, std::string_view fichier,
-                          std::string_view cle, const regles_attaque &regles) {
+degats_arme degats_requis(const FichierToml &f, const toml::table &t, std::string_view cle, const std::string &formule,
+                          const regles_attaque &regles) {
     try {
         return preparer_degats(formule, regles.degats_critiques);
-    } catch (const erreur_donnees &e) {
-        faute(fichier, n.source(), cle, e.what());
+    } catch (const Erreur &e) {
+        f.refuser(*t.get(cle), cle, e.what());
     }
 }
 
-arme_prete lire_une(const toml::table &t, int numero, std::string_view fichier, const regles_attaque &regles,
+arme_prete lire_une(const FichierToml &f, const toml::table &t, int numero, const regles_attaque &regles,
                     const de_attaque &de) {
+    f.verifier_cles(t, cles_arme);
     arme_prete p;
     arme &a = p.a;
     a.numero = numero;
-    for (const auto &[cle, valeur] : t) {
-        const std::string_view k = cle.str();
-        if (std::find(std::begin(cles_arme), std::end(cles_arme), k) == std::end(cles_arme))
-            faute(fichier, cle.source(), k, remplir(msg::cle_inconnue, {liste_cles()}));
+    a.nom = *f.texte(t, "nom", true);
+    f.texte(t, "type", true);
+    a.type = *f.mot(t, "type", types) == types[0] ? type_arme::melee : type_arme::distance;
+    a.degats = *f.entier_ou_formule(t, "degats", true);
+    p.degats = degats_requis(f, t, "degats", a.degats, regles);
+    a.bonus = static_cast<int>(*f.entier(t, "bonus", -bonus_max, bonus_max, true));
+    if (auto deux = f.entier_ou_formule(t, "degats_deux_mains")) {
+        a.degats_deux_mains = *deux;
+        p.deux_mains = degats_requis(f, t, "degats_deux_mains", *deux, regles);
     }
-    for (const std::string_view requise : {"nom", "type", "degats", "bonus"})
-        if (!t.contains(requise))
-            throw erreur_donnees(remplir(msg::ou_ligne, {std::string{fichier}, ligne_de(t.source()),
-                                                         remplir(msg::manque, {std::string{requise}})}));
-
-    a.nom = texte_requis(*t.get("nom"), fichier, "nom");
-    {
-        const toml::node &n = *t.get("type");
-        const auto v = n.value<std::string>();
-        if (v == "mêlée") a.type = type_arme::melee;
-        else if (v == "distance") a.type = type_arme::distance;
-        else faute(fichier, n.source(), "type", std::string{msg::type});
-    }
-    {
-        const toml::node &n = *t.get("degats");
-        a.degats = formule_requise(n, fichier, "degats");
-        p.degats = degats_requis(a.degats, n, fichier, "degats", regles);
-    }
-    {
-        const toml::node &n = *t.get("bonus");
-        const long long b = entier_requis(n, fichier, "bonus");
-        if (b < -bonus_max || b > bonus_max)
-            faute(fichier, n.source(), "bonus", remplir(msg::bonus, {std::to_string(bonus_max), std::to_string(bonus_max)}));
-        a.bonus = static_cast<int>(b);
-    }
-    if (const toml::node *n = t.get("degats_deux_mains")) {
-        a.degats_deux_mains = formule_requise(*n, fichier, "degats_deux_mains");
-        p.deux_mains = degats_requis(*a.degats_deux_mains, *n, fichier, "degats_deux_mains", regles);
-    }
-    if (const toml::node *n = t.get("critique")) {
-        // From the die's second face: a threshold at its lowest would make
-        // every roll a crit.  Above its highest, the weapon never crits.
-        const long long c = entier_requis(*n, fichier, "critique");
-        const long long plus_haut = static_cast<long long>(de.max()) + 1;
-        if (c <= de.min() || c > plus_haut)
-            faute(fichier, n->source(), "critique",
-                  remplir(msg::critique, {std::to_string(de.min() + 1), std::to_string(plus_haut)}));
-        a.critique = static_cast<int>(c);
-    }
+    // From the die's second face (at its lowest every roll would crit) to
+    // one past its highest (the weapon never crits).
+    if (auto c = f.entier(t, "critique", de.min() + 1, de.max() + 1)) a.critique = static_cast<int>(*c);
     if (const toml::node *n = t.get("portee")) {
         if (n->is_integer()) a.portee = std::to_string(n->as_integer()->get());
-        else if (n->is_string()) a.portee = texte_requis(*n, fichier, "portee");
-        else faute(fichier, n->source(), "portee", std::string{msg::portee});
+        else if (n->is_string()) a.portee = f.texte(t, "portee");
+        else f.refuser(*n, "portee", msg::portee);
     }
     if (const toml::node *n = t.get("proprietes")) {
         const toml::array *liste = n->as_array();
-        if (liste == nullptr) faute(fichier, n->source(), "proprietes", std::string{msg::proprietes});
+        if (liste == nullptr) f.refuser(*n, "proprietes", msg::proprietes);
         for (const toml::node &mot : *liste) {
-            if (!mot.is_string()) faute(fichier, mot.source(), "proprietes", std::string{msg::proprietes});
-            a.proprietes.push_back(texte_requis(mot, fichier, "proprietes"));
+            const auto v = mot.value<std::string>();
+            if (!mot.is_string() || !v || v->empty()) f.refuser(mot, "proprietes", msg::proprietes);
+            a.proprietes.push_back(*v);
         }
     }
-    if (const toml::node *n = t.get("notes")) {
-        if (!n->is_string()) faute(fichier, n->source(), "notes", std::string{msg::texte_attendu});
-        a.notes = n->value<std::string>().value_or("");
-    }
+    a.notes = f.texte(t, "notes");
     return p;
+}
+
+std::vector<arme_prete> lire(const FichierToml &f, const regles_attaque &regles) {
+    const de_attaque de = de_des_regles(regles);
+    f.verifier_cles(f.racine(), cles_racine);
+    std::vector<arme_prete> armes;
+    for (const toml::table *t : f.tables("arme"))
+        armes.push_back(lire_une(f, *t, static_cast<int>(armes.size()) + 1, regles, de));
+    return armes;
 }
 
 }  // namespace
@@ -158,35 +82,11 @@ arme_prete lire_une(const toml::table &t, int numero, std::string_view fichier, 
 std::string_view texte_type(type_arme t) { return t == type_arme::melee ? "mêlée" : "distance"; }
 
 std::vector<arme_prete> lire_armes_texte(std::string_view texte, std::string_view nom, const regles_attaque &regles) {
-    const std::string fichier{nom};
-    const de_attaque de = de_des_regles(regles);
-    toml::table racine;
-    try {
-        racine = toml::parse(texte, fichier);
-    } catch (const toml::parse_error &e) {
-        throw erreur_donnees(remplir(msg::ou_ligne, {fichier, ligne_de(e.source()),
-                                                     remplir(msg::toml, {std::string{e.description()}})}));
-    }
-    std::vector<arme_prete> armes;
-    for (const auto &[cle, valeur] : racine) {
-        if (cle.str() != "arme") faute(fichier, cle.source(), cle.str(), std::string{msg::racine_inconnue});
-        const toml::array *liste = valeur.as_array();
-        if (liste == nullptr || !liste->is_array_of_tables())
-            faute(fichier, valeur.source(), "arme", std::string{msg::pas_tableau});
-        for (const toml::node &n : *liste)
-            armes.push_back(lire_une(*n.as_table(), static_cast<int>(armes.size()) + 1, fichier, regles, de));
-    }
-    return armes;
+    return lire(FichierToml{texte, std::filesystem::path{nom}}, regles);
 }
 
 std::vector<arme_prete> lire_armes(const std::filesystem::path &fichier, const regles_attaque &regles) {
-    std::ifstream in(fichier, std::ios::binary);
-    std::ostringstream contenu;
-    if (in) contenu << in.rdbuf();
-    if (!in || in.bad()) {
-        throw erreur_donnees(remplir(msg::ou_fichier, {fichier.string(), remplir(msg::illisible, {std::strerror(errno)})}));
-    }
-    return lire_armes_texte(contenu.str(), fichier.string(), regles);
+    return lire(FichierToml{fichier}, regles);
 }
 
 evaluation evaluer(const arme_prete &a, std::optional<int> defense, const regles_attaque &regles) {

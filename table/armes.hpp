@@ -16,7 +16,7 @@
 // the file, the line and the key.
 #pragma once
 
-#include "attaque.hpp"
+#include "table/attaque.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -51,7 +51,7 @@ struct arme_prete {
 };
 
 // Reads and checks a weapons file against the rules (crit thresholds,
-// damage forms).  Throws erreur_donnees with the file, line and key.
+// damage forms).  Throws Erreur with the file, line and key.
 std::vector<arme_prete> lire_armes(const std::filesystem::path &fichier, const regles_attaque &regles);
 // The same from a text, `nom` standing for the file in messages.
 std::vector<arme_prete> lire_armes_texte(std::string_view texte, std::string_view nom, const regles_attaque &regles);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "attaque.hpp"
+#include "table/attaque.hpp"
 
-#include "armes.hpp"
+#include "table/armes.hpp"
+#include "table/textes.hpp"
 #include "toolkit.h"
 
 #include <algorithm>
@@ -40,10 +41,6 @@ constexpr std::string_view issue_rate = "raté";
 constexpr std::string_view issue_touche = "touché";
 constexpr std::string_view issue_critique = "critique";
 }  // namespace msg
-
-std::string texte(std::string_view modele, std::initializer_list<std::string> valeurs) {
-    return remplir(modele, valeurs);
-}
 
 std::string en_texte(long long n) { return std::to_string(n); }
 
@@ -119,7 +116,7 @@ stats statistiques(const std::string &f) {
     int position = 0;
     const int statut = des_stats(f.c_str(), &s.min, &s.moyenne, &s.max, &exacte, &position);
     if (statut != TOOLKIT_DES_OK)
-        throw erreur_donnees(texte(msg::formule, {f, en_texte(position), message_des(statut)}));
+        throw Erreur(remplir(msg::formule, {f, en_texte(position), message_des(statut)}));
     s.exacte = exacte != 0;
     return s;
 }
@@ -128,23 +125,17 @@ std::string signe_nombre(long long v) { return (v < 0 ? "-" : "+") + std::to_str
 
 }  // namespace
 
-std::string remplir(std::string_view modele, std::initializer_list<std::string> valeurs) {
-    std::string out;
-    auto v = valeurs.begin();
-    for (std::size_t i = 0; i < modele.size(); ++i) {
-        if (modele[i] == '{' && i + 1 < modele.size() && modele[i + 1] == '}' && v != valeurs.end()) {
-            out += *v++;
-            ++i;
-        } else {
-            out += modele[i];
-        }
-    }
-    return out;
+regles_attaque regles_d_attaque(const Regles &regles) {
+    regles_attaque r;
+    r.de_attaque = regles.de_attaque;
+    r.critique = regles.critique;
+    r.degats_critiques = regles.degats_critiques;
+    return r;
 }
 
 de_attaque de_des_regles(const regles_attaque &regles) {
     const auto de = lire_de_attaque(regles.de_attaque);
-    if (!de) throw erreur_donnees(texte(msg::de_regles, {regles.de_attaque}));
+    if (!de) throw Erreur(remplir(msg::de_regles, {regles.de_attaque}));
     return *de;
 }
 
@@ -255,12 +246,12 @@ chances chances_attaque(const loi_naturelle &loi, int bonus, int defense, int se
     return c;
 }
 
-std::string formule_critique(std::string_view formule, forme_critique forme) {
+std::string formule_critique(std::string_view formule, DegatsCritiques forme) {
     std::string f{formule};
-    if (forme == forme_critique::total_double) return f;
+    if (forme == DegatsCritiques::total_double) return f;
     for (const morceau &m : morceaux(formule)) {
         if (!m.des) continue;
-        if (forme == forme_critique::des_doubles) {
+        if (forme == DegatsCritiques::des_doubles) {
             f += m.signe;
             f += m.texte;
         } else {
@@ -271,21 +262,21 @@ std::string formule_critique(std::string_view formule, forme_critique forme) {
     return f;
 }
 
-degats_arme preparer_degats(std::string_view formule, forme_critique forme) {
+degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme) {
     const std::string f{formule};
-    if (f.find_first_of("xX") != std::string::npos) throw erreur_donnees(texte(msg::repetition, {f}));
+    if (f.find_first_of("xX") != std::string::npos) throw Erreur(remplir(msg::repetition, {f}));
     const stats n = statistiques(f);
-    if (n.min < 0) throw erreur_donnees(texte(msg::negatif, {f, en_texte(n.min)}));
+    if (n.min < 0) throw Erreur(remplir(msg::negatif, {f, en_texte(n.min)}));
     degats_arme d;
     d.normal = formule_degats{f, 1, n.min, n.max, n.moyenne, n.exacte};
     const std::string fc = formule_critique(f, forme);
     stats c;
     try {
         c = statistiques(fc);
-    } catch (const erreur_donnees &e) {
-        throw erreur_donnees(texte(msg::critique_refusee, {fc, e.what()}));
+    } catch (const Erreur &e) {
+        throw Erreur(remplir(msg::critique_refusee, {fc, e.what()}));
     }
-    const long long facteur = forme == forme_critique::total_double ? 2 : 1;
+    const long long facteur = forme == DegatsCritiques::total_double ? 2 : 1;
     d.critique = formule_degats{fc, facteur, c.min * facteur, c.max * facteur, c.moyenne * static_cast<double>(facteur),
                                 c.exacte};
     return d;
@@ -362,7 +353,7 @@ std::string caractere_inattendu(char c) {
     std::string shown;
     if (static_cast<unsigned char>(c) < 0x20) shown = "\\x" + std::to_string(static_cast<unsigned char>(c));
     else shown = std::string(1, c);
-    return texte(msg::caractere, {shown});
+    return remplir(msg::caractere, {shown});
 }
 
 lecture_attaque lire_attaque(std::string_view ligne) {
@@ -385,7 +376,7 @@ lecture_attaque lire_attaque(std::string_view ligne) {
             const int debut = c.position();
             const auto n = c.nombre(erreur);
             if (erreur) return refus(erreur->position, erreur->message);
-            if (hors_borne(*n, 1, foule_max)) return refus(debut, texte(msg::foule, {en_texte(foule_max)}));
+            if (hors_borne(*n, 1, foule_max)) return refus(debut, remplir(msg::foule, {en_texte(foule_max)}));
             a.nombre = static_cast<int>(*n);
             c.prendre('*');
         }
@@ -424,7 +415,7 @@ lecture_attaque lire_attaque(std::string_view ligne) {
         }
         if (n) {
             if (hors_borne(*n, 0, bonus_max))
-                return refus(debut, texte(msg::bonus, {en_texte(bonus_max), en_texte(bonus_max)}));
+                return refus(debut, remplir(msg::bonus, {en_texte(bonus_max), en_texte(bonus_max)}));
             a.bonus = static_cast<int>(signe == '-' ? -*n : *n);
         }
     }
@@ -439,7 +430,7 @@ lecture_attaque lire_attaque(std::string_view ligne) {
         const auto d = c.nombre(erreur);
         if (erreur) return refus(erreur->position, erreur->message);
         if (d) {
-            if (hors_borne(*d, 0, defense_max)) return refus(debut, texte(msg::defense, {en_texte(defense_max)}));
+            if (hors_borne(*d, 0, defense_max)) return refus(debut, remplir(msg::defense, {en_texte(defense_max)}));
             a.defense = static_cast<int>(*d);
         }
     }
@@ -450,7 +441,7 @@ lecture_attaque lire_attaque(std::string_view ligne) {
         const auto v = c.nombre(erreur);
         if (erreur) return refus(erreur->position, erreur->message);
         if (v) {
-            if (hors_borne(*v, 0, degats_main_max)) return refus(debut, texte(msg::degats, {en_texte(degats_main_max)}));
+            if (hors_borne(*v, 0, degats_main_max)) return refus(debut, remplir(msg::degats, {en_texte(degats_main_max)}));
             a.degats = mode_degats::main;
             a.valeur = *v;
         }
@@ -461,7 +452,7 @@ lecture_attaque lire_attaque(std::string_view ligne) {
             const auto f = c.nombre(erreur);
             if (erreur) return refus(erreur->position, erreur->message);
             if (!f) return refus(c.position(), std::string{msg::nombre_attendu});
-            if (hors_borne(*f, 1, facteur_max)) return refus(debut_facteur, texte(msg::facteur, {en_texte(facteur_max)}));
+            if (hors_borne(*f, 1, facteur_max)) return refus(debut_facteur, remplir(msg::facteur, {en_texte(facteur_max)}));
             a.facteur = static_cast<int>(*f);
         }
     }
@@ -492,14 +483,14 @@ preparation preparer(const attaque_saisie &s, const contexte_attaque &ctx) {
         return out;
     };
     const auto de = lire_de_attaque(ctx.regles.de_attaque);
-    if (!de) return refus(texte(msg::de_regles, {ctx.regles.de_attaque}));
+    if (!de) return refus(remplir(msg::de_regles, {ctx.regles.de_attaque}));
     if (s.degats == mode_degats::arme && (ctx.courante == nullptr || ctx.degats == nullptr))
         return refus(std::string{msg::sans_arme_degats});
     if (!s.bonus && ctx.courante == nullptr) return refus(std::string{msg::sans_arme_bonus});
     if (!s.defense && !ctx.defense) return refus(std::string{msg::sans_defense});
     if (s.naturel && s.nombre > 1) return refus(std::string{msg::physique_foule});
     if (s.naturel && (*s.naturel < de->min() || *s.naturel > de->max()))
-        return refus(texte(msg::naturel, {de->formule(), en_texte(de->min()), en_texte(de->max())}));
+        return refus(remplir(msg::naturel, {de->formule(), en_texte(de->min()), en_texte(de->max())}));
 
     attaque_prete a;
     a.saisie = s;
@@ -536,7 +527,7 @@ long long lancer_formule(const std::string &formule, std::string &ligne) {
     int position = 0;
     const int statut = des_lancer(formule.c_str(), tampon.data(), static_cast<int>(tampon.size()), &total, &position);
     if (statut != TOOLKIT_DES_OK && statut != TOOLKIT_DES_TAMPON)
-        throw erreur_donnees(texte(msg::formule, {formule, en_texte(position), message_des(statut)}));
+        throw Erreur(remplir(msg::formule, {formule, en_texte(position), message_des(statut)}));
     ligne = statut == TOOLKIT_DES_OK ? utf8(tampon.data()) : formule + " = " + std::to_string(total);
     return total;
 }

@@ -20,8 +20,10 @@
 // give.  Nothing here is simulated.
 #pragma once
 
+#include "table/erreur.hpp"
+#include "table/regles.hpp"
+
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -33,28 +35,20 @@ namespace table {
 
 struct arme;
 
-// How a crit's damage is worked out.
-enum class forme_critique {
-    des_doubles,   // the damage dice rolled twice, the constants once
-    total_double,  // the whole damage doubled
-    max_plus_jet,  // the dice's maximum, plus an ordinary roll
-};
-
-// What the table's rules say about attacks.
+// What the table's rules say about attacks.  A crit's damage
+// (DegatsCritiques): des_doubles rolls the damage dice twice and the
+// constants once, total_double doubles the whole damage, max_plus_jet adds
+// the dice's maximum to an ordinary roll.
 struct regles_attaque {
     std::string de_attaque = "1d20";
     int critique = 20;  // the natural roll from which an attack is critical
-    forme_critique degats_critiques = forme_critique::des_doubles;
+    DegatsCritiques degats_critiques = DegatsCritiques::des_doubles;
     bool plus_bas_rate = true;     // the lowest natural roll always misses
     bool plus_haut_touche = true;  // the highest natural roll always hits
 };
 
-// A fault in what the table's files say: the French message names the file,
-// the line and the key where it can.
-class erreur_donnees : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// The attack rules of the table's rules file.
+regles_attaque regles_d_attaque(const Regles &regles);
 
 // The attack die: `nombre` dice of `faces` faces, summed.
 struct de_attaque {
@@ -69,7 +63,7 @@ struct de_attaque {
 // odds need a plain sum of like dice: at most 20 dice of at most 1000 faces.
 std::optional<de_attaque> lire_de_attaque(std::string_view formule);
 
-// The rules' attack die; throws erreur_donnees when it is not of that form.
+// The rules' attack die; throws Erreur when it is not of that form.
 de_attaque de_des_regles(const regles_attaque &regles);
 
 enum class avantage { aucun, avantage, desavantage };
@@ -124,15 +118,15 @@ struct degats_arme {
 };
 
 // Checks a damage formula and works out its crit form.  Throws
-// erreur_donnees (message without file or key: the caller adds them) for a
+// Erreur (message without file or key: the caller adds them) for a
 // formula that the dice notation refuses, one with repetitions, or one that
 // can give less than 0.
-degats_arme preparer_degats(std::string_view formule, forme_critique forme);
+degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme);
 
 // The crit form of a formula in the dice notation (des_doubles: every term
 // with dice once more; max_plus_jet: the maximum of every term with dice
 // added); total_double keeps the formula (the factor doubles it).
-std::string formule_critique(std::string_view formule, forme_critique forme);
+std::string formule_critique(std::string_view formule, DegatsCritiques forme);
 
 // Expected damage of one attack: a hit does `normal`, a crit `critique`.
 double degats_moyens(const chances &c, double normal, double critique);
@@ -252,9 +246,6 @@ resultat_attaque resoudre(const attaque_prete &a, const contexte_attaque &ctx);
 // Rolls a formula with the toolkit's generator: its total, and the line the
 // toolkit shows for it, in UTF-8.
 long long lancer_formule(const std::string &formule, std::string &ligne);
-
-// A message of a catalogue with its "{}" replaced by the values, in order.
-std::string remplir(std::string_view modele, std::initializer_list<std::string> valeurs);
 
 // A number as a French player reads it: a decimal comma, at most
 // `decimales` decimals, trailing zeros dropped.

@@ -2,7 +2,7 @@
 // The weapons file and the weapon chooser in process: a sound file read
 // whole, every kind of bad file refused with its file, line and key, the
 // odds of a weapon by hand, the ranking, and the chooser's line.
-#include "armes.hpp"
+#include "table/armes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -81,17 +81,17 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
         {head + "degats = \"1d4-2\"\nbonus = 4\n",
          "armes.toml, ligne 4, clé « degats » : formule « 1d4-2 » : elle peut donner -1, des dégâts sont positifs ou nuls"},
         {head + "degats = \"1d4\"\nbonus = \"4\"\n", "armes.toml, ligne 5, clé « bonus » : un nombre entier est attendu"},
-        {head + "degats = \"1d4\"\nbonus = 4000\n", "armes.toml, ligne 5, clé « bonus » : le bonus va de -1000 à 1000"},
+        {head + "degats = \"1d4\"\nbonus = 4000\n", "armes.toml, ligne 5, clé « bonus » : 4000 n'est pas entre -1000 et 1000"},
         {head + "degats = \"1d4\"\nbonus = 4\ncritique = 1\n",
-         "armes.toml, ligne 6, clé « critique » : le seuil critique va de 2 à 21"},
+         "armes.toml, ligne 6, clé « critique » : 1 n'est pas entre 2 et 21"},
         {head + "degats = \"1d4\"\nbonus = 4\ncritique = 22\n",
-         "armes.toml, ligne 6, clé « critique » : le seuil critique va de 2 à 21"},
+         "armes.toml, ligne 6, clé « critique » : 22 n'est pas entre 2 et 21"},
         {head + "degats = \"1d4\"\nbonus = 4\npoids = 1\n",
-         "armes.toml, ligne 6, clé « poids » : clé inconnue (les clés : nom, type, degats, bonus, degats_deux_mains, "
+         "armes.toml, ligne 6, clé « poids » : clé inconnue (clés permises : nom, type, degats, bonus, degats_deux_mains, "
          "critique, portee, proprietes, notes)"},
-        {head + "degats = \"1d4\"\n", "armes.toml, ligne 1 : l'arme n'a pas de clé « bonus »"},
+        {head + "degats = \"1d4\"\n", "armes.toml, ligne 1, clé « bonus » : manquante dans cette table"},
         {"[[arme]]\nnom = \"Dague\"\ntype = \"melee\"\ndegats = \"1d4\"\nbonus = 4\n",
-         "armes.toml, ligne 3, clé « type » : « mêlée » ou « distance » est attendu"},
+         "armes.toml, ligne 3, clé « type » : « melee » n'est pas permis (valeurs permises : mêlée, distance)"},
         {"[[arme]]\nnom = \"\"\ntype = \"mêlée\"\ndegats = \"1d4\"\nbonus = 4\n",
          "armes.toml, ligne 2, clé « nom » : le texte est vide"},
         {head + "degats = \"1d4\"\nbonus = 4\nproprietes = \"finesse\"\n",
@@ -99,11 +99,11 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
         {head + "degats = \"1d4\"\nbonus = 4\nproprietes = [\"finesse\", 3]\n",
          "armes.toml, ligne 6, clé « proprietes » : une liste de mots est attendue ([\"finesse\", \"légère\"])"},
         {head + "degats = [\"1d4\"]\nbonus = 4\n",
-         "armes.toml, ligne 4, clé « degats » : une formule de dés (\"1d8+3\") ou un nombre entier est attendu"},
+         "armes.toml, ligne 4, clé « degats » : un nombre entier ou une formule de dés est attendu"},
         {head + "degats = \"1d4\"\nbonus = 4\ndegats_deux_mains = \"2x1d6\"\n",
          "armes.toml, ligne 6, clé « degats_deux_mains » : formule « 2x1d6 » : une seule formule, sans répétition (x)"},
-        {"arme = 3\n", "armes.toml, ligne 1, clé « arme » : « arme » s'écrit en tables [[arme]]"},
-        {"[regles]\nx = 1\n", "armes.toml, ligne 1, clé « regles » : clé inconnue : le fichier ne tient que des tables [[arme]]"},
+        {"arme = 3\n", "armes.toml, ligne 1, clé « arme » : une liste de tables [[arme]] est attendue"},
+        {"[regles]\nx = 1\n", "armes.toml, ligne 1, clé « regles » : clé inconnue (clés permises : arme)"},
     };
     const regles_attaque r;
     for (const auto &c : cases) {
@@ -111,7 +111,7 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
         try {
             lire_armes_texte(c.text, "armes.toml", r);
             ADD_FAILURE() << "accepted";
-        } catch (const erreur_donnees &e) {
+        } catch (const table::Erreur &e) {
             EXPECT_EQ(std::string{e.what()}, c.message);
         }
     }
@@ -119,8 +119,8 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
     try {
         lire_armes_texte("[[arme]]\nnom = \"Dague\nbonus = 1\n", "armes.toml", r);
         ADD_FAILURE() << "accepted";
-    } catch (const erreur_donnees &e) {
-        EXPECT_EQ(std::string{e.what()}.rfind("armes.toml, ligne 2 : TOML incorrect : ", 0), 0u) << e.what();
+    } catch (const table::Erreur &e) {
+        EXPECT_EQ(std::string{e.what()}.rfind("armes.toml, ligne 2 : ", 0), 0u) << e.what();
     }
 }
 
@@ -128,8 +128,8 @@ TEST(armes_fichier, a_missing_file_is_said_with_its_name) {
     try {
         lire_armes("/nonexistent/armes.toml", regles_attaque{});
         ADD_FAILURE() << "accepted";
-    } catch (const erreur_donnees &e) {
-        EXPECT_EQ(std::string{e.what()}, "/nonexistent/armes.toml : lecture impossible (No such file or directory)");
+    } catch (const table::Erreur &e) {
+        EXPECT_EQ(std::string{e.what()}, "/nonexistent/armes.toml : ne peut pas être lu : fichier ou dossier introuvable");
     }
 }
 
@@ -167,11 +167,11 @@ TEST(armes_odds, expected_damage_by_hand_and_ranking) {
 
 TEST(armes_odds, crit_forms_of_the_rules_change_the_expectation) {
     struct forme_case {
-        forme_critique forme;
+        DegatsCritiques forme;
         double crit;
     };
-    for (const auto &c : {forme_case{forme_critique::des_doubles, 12}, forme_case{forme_critique::total_double, 15},
-                          forme_case{forme_critique::max_plus_jet, 15.5}}) {
+    for (const auto &c : {forme_case{DegatsCritiques::des_doubles, 12}, forme_case{DegatsCritiques::total_double, 15},
+                          forme_case{DegatsCritiques::max_plus_jet, 15.5}}) {
         regles_attaque r;
         r.degats_critiques = c.forme;
         const auto armes = lire_armes_texte(sound_file, "armes.toml", r);

@@ -3,8 +3,8 @@
 // odds against brute-force enumeration of every roll, the crit forms of a
 // damage formula, and the rolled attacks against their exact laws
 // (chi-square at fixed seeds).
-#include "armes.hpp"
-#include "attaque.hpp"
+#include "table/armes.hpp"
+#include "table/attaque.hpp"
 #include "toolkit.h"
 
 #include <gtest/gtest.h>
@@ -198,25 +198,25 @@ TEST(attaque_chances, by_hand_on_a_d20) {
 TEST(attaque_critique, rewrites_the_damage_formula_by_the_rules) {
     struct forme_case {
         const char *formule;
-        forme_critique forme;
+        DegatsCritiques forme;
         const char *expected;
     };
     const forme_case cases[] = {
-        {"1d8+3", forme_critique::des_doubles, "1d8+3+1d8"},
-        {"1d8+3", forme_critique::max_plus_jet, "1d8+3+8"},
-        {"1d8+3", forme_critique::total_double, "1d8+3"},
-        {"2d6+1d4-1", forme_critique::des_doubles, "2d6+1d4-1+2d6+1d4"},
-        {"2d6+1d4-1", forme_critique::max_plus_jet, "2d6+1d4-1+12+4"},
-        {"1d8 3", forme_critique::des_doubles, "1d8 3+1d8"},
-        {"1d8 + 3", forme_critique::max_plus_jet, "1d8 + 3+8"},
-        {"1d6*10", forme_critique::des_doubles, "1d6*10+1d6*10"},
-        {"1d6*10", forme_critique::max_plus_jet, "1d6*10+60"},
-        {"3*2d4", forme_critique::max_plus_jet, "3*2d4+24"},
-        {"10-1d4", forme_critique::des_doubles, "10-1d4-1d4"},
-        {"10-1d4", forme_critique::max_plus_jet, "10-1d4-4"},
-        {"4d6kh3+2", forme_critique::max_plus_jet, "4d6kh3+2+18"},
-        {"5", forme_critique::des_doubles, "5"},
-        {"D8+2", forme_critique::des_doubles, "D8+2+D8"},
+        {"1d8+3", DegatsCritiques::des_doubles, "1d8+3+1d8"},
+        {"1d8+3", DegatsCritiques::max_plus_jet, "1d8+3+8"},
+        {"1d8+3", DegatsCritiques::total_double, "1d8+3"},
+        {"2d6+1d4-1", DegatsCritiques::des_doubles, "2d6+1d4-1+2d6+1d4"},
+        {"2d6+1d4-1", DegatsCritiques::max_plus_jet, "2d6+1d4-1+12+4"},
+        {"1d8 3", DegatsCritiques::des_doubles, "1d8 3+1d8"},
+        {"1d8 + 3", DegatsCritiques::max_plus_jet, "1d8 + 3+8"},
+        {"1d6*10", DegatsCritiques::des_doubles, "1d6*10+1d6*10"},
+        {"1d6*10", DegatsCritiques::max_plus_jet, "1d6*10+60"},
+        {"3*2d4", DegatsCritiques::max_plus_jet, "3*2d4+24"},
+        {"10-1d4", DegatsCritiques::des_doubles, "10-1d4-1d4"},
+        {"10-1d4", DegatsCritiques::max_plus_jet, "10-1d4-4"},
+        {"4d6kh3+2", DegatsCritiques::max_plus_jet, "4d6kh3+2+18"},
+        {"5", DegatsCritiques::des_doubles, "5"},
+        {"D8+2", DegatsCritiques::des_doubles, "D8+2+D8"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formule);
@@ -227,18 +227,18 @@ TEST(attaque_critique, rewrites_the_damage_formula_by_the_rules) {
 TEST(attaque_critique, means_of_a_weapon_and_its_crit) {
     struct mean_case {
         const char *formule;
-        forme_critique forme;
+        DegatsCritiques forme;
         double normal, critique;
         long long crit_min, crit_max;
     };
     // By hand: 1d8 averages 4.5, 2d6 7, 1d4 2.5.
     const mean_case cases[] = {
-        {"1d8+3", forme_critique::des_doubles, 7.5, 12.0, 5, 19},
-        {"1d8+3", forme_critique::total_double, 7.5, 15.0, 8, 22},
-        {"1d8+3", forme_critique::max_plus_jet, 7.5, 15.5, 12, 19},
-        {"2d6+1d4", forme_critique::des_doubles, 9.5, 19.0, 6, 32},
-        {"12", forme_critique::des_doubles, 12.0, 12.0, 12, 12},
-        {"12", forme_critique::total_double, 12.0, 24.0, 24, 24},
+        {"1d8+3", DegatsCritiques::des_doubles, 7.5, 12.0, 5, 19},
+        {"1d8+3", DegatsCritiques::total_double, 7.5, 15.0, 8, 22},
+        {"1d8+3", DegatsCritiques::max_plus_jet, 7.5, 15.5, 12, 19},
+        {"2d6+1d4", DegatsCritiques::des_doubles, 9.5, 19.0, 6, 32},
+        {"12", DegatsCritiques::des_doubles, 12.0, 12.0, 12, 12},
+        {"12", DegatsCritiques::total_double, 12.0, 24.0, 24, 24},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formule);
@@ -265,9 +265,9 @@ TEST(attaque_critique, refuses_formulas_that_are_no_damage) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formule);
         try {
-            preparer_degats(c.formule, forme_critique::des_doubles);
+            preparer_degats(c.formule, DegatsCritiques::des_doubles);
             ADD_FAILURE() << "accepted";
-        } catch (const erreur_donnees &e) {
+        } catch (const table::Erreur &e) {
             EXPECT_EQ(std::string{e.what()}, c.message);
         }
     }
@@ -386,7 +386,7 @@ struct with_weapon {
     degats_arme d;
     contexte_attaque ctx;
     explicit with_weapon(const char *formule = "1d8+3", int bonus = 5, std::optional<int> critique = std::nullopt,
-                         forme_critique forme = forme_critique::des_doubles) {
+                         DegatsCritiques forme = DegatsCritiques::des_doubles) {
         a.numero = 1;
         a.nom = "Épée longue";
         a.degats = formule;
@@ -561,9 +561,9 @@ TEST(attaque_resoudre, rolled_natural_rolls_follow_the_exact_law) {
 
 TEST(attaque_resoudre, rolled_crit_damage_follows_its_law) {
     // Every attack of "20+0/99*" crits; des_doubles on 1d4+1 is 2d4+1.
-    with_weapon w{"1d4+1", 0, std::nullopt, forme_critique::des_doubles};
-    with_weapon m{"1d4+1", 0, std::nullopt, forme_critique::max_plus_jet};
-    with_weapon t{"1d4+1", 0, std::nullopt, forme_critique::total_double};
+    with_weapon w{"1d4+1", 0, std::nullopt, DegatsCritiques::des_doubles};
+    with_weapon m{"1d4+1", 0, std::nullopt, DegatsCritiques::max_plus_jet};
+    with_weapon t{"1d4+1", 0, std::nullopt, DegatsCritiques::total_double};
     std::map<int, double> doubles, max_plus, total;
     for (int a = 1; a <= 4; ++a) {
         max_plus[a + 1 + 4] += 0.25;
