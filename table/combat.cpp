@@ -23,7 +23,7 @@ inline constexpr std::string_view ligne_perso = "{}. {} ({}) : PV {}, défense {
 inline constexpr std::string_view ligne_etat = "{}. {}{}";
 inline constexpr std::string_view rejoint = "{} rejoint le combat (n° {}, PV {})";
 inline constexpr std::string_view initiative = "{} : initiative {}";
-inline constexpr std::string_view jet_init = "{} : initiative {} + {} = {}";
+inline constexpr std::string_view jet_init = "{} : initiative {} {} = {}";
 inline constexpr std::string_view jet_groupe = "{} : initiative {} (celle du groupe)";
 inline constexpr std::string_view rien_a_lancer = "chaque combattant a déjà son initiative";
 inline constexpr std::string_view ordre = "ordre d'initiative établi";
@@ -279,7 +279,7 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
             c.initiative = std::clamp(j.total + c.bonus, -plafond, plafond);
             c.departage = tirer("1d1000000");
             if (c.groupe != 0) groupes.push_back({c.groupe, {*c.initiative, c.departage}});
-            lignes.push_back(remplir(t::jet_init, {c.nom, j.detail, nombre(c.bonus), nombre(*c.initiative)}));
+            lignes.push_back(remplir(t::jet_init, {c.nom, j.detail, (c.bonus < 0 ? "- " : "+ ") + nombre(c.bonus < 0 ? -static_cast<long long>(c.bonus) : c.bonus), nombre(*c.initiative)}));
         }
         if (lignes.empty()) lignes.push_back(std::string{t::rien_a_lancer});
         const std::vector<Combattant> avant = s.combattants;
