@@ -119,10 +119,10 @@ std::vector<evaluation> classer_armes(std::span<const arme_prete> armes, type_ar
 std::span<const forme_saisie> grammaire_armes() {
     static constexpr forme_saisie formes[] = {
         {"k", "la fiche entière de l'arme k", "3"},
-        {"m", "les armes de mêlée, la meilleure d'abord : dégâts moyens par attaque contre la défense", "m"},
+        {"m", "les armes de mêlée, la meilleure d'abord (dégâts moyens par attaque)", "m"},
         {"d", "les armes à distance, classées de même", "d"},
         {"aD", "la défense de l'adversaire est D (« a » seul l'oublie)", "a15"},
-        {"sk", "l'arme k devient l'arme courante, celle d'attaque (« s » seul : aucune)", "s3"},
+        {"sk", "l'arme k devient l'arme courante d'attaque (« s » seul : aucune)", "s3"},
         {"(vide)", "toutes les armes, avec leurs chances", ""},
     };
     return formes;

@@ -164,43 +164,48 @@ std::optional<de_attaque> lire_de_attaque(std::string_view f) {
 }
 
 loi_naturelle::loi_naturelle(de_attaque de, avantage av) : min_(de.min()) {
-    // The sum of n dice, one die at a time: each step spreads every total
+    // The sum of n dice, one die at a time: each step spreads every count
     // over the f faces, through a running sum so that a step costs the
     // length of the law, not that times f.
-    std::vector<double> loi{1.0};
+    std::vector<double> compte{1.0};
+    double total = 1;
     for (int i = 0; i < de.nombre; ++i) {
-        std::vector<double> suivante(loi.size() + static_cast<std::size_t>(de.faces) - 1, 0.0);
+        std::vector<double> suivante(compte.size() + static_cast<std::size_t>(de.faces) - 1, 0.0);
         double fenetre = 0;
         for (std::size_t k = 0; k < suivante.size(); ++k) {
-            if (k < loi.size()) fenetre += loi[k];
-            if (k >= static_cast<std::size_t>(de.faces)) fenetre -= loi[k - static_cast<std::size_t>(de.faces)];
-            suivante[k] = fenetre / de.faces;
+            if (k < compte.size()) fenetre += compte[k];
+            if (k >= static_cast<std::size_t>(de.faces)) fenetre -= compte[k - static_cast<std::size_t>(de.faces)];
+            suivante[k] = fenetre;
         }
-        loi = std::move(suivante);
+        compte = std::move(suivante);
+        total *= de.faces;
     }
     if (av == avantage::aucun) {
-        p_ = std::move(loi);
+        compte_ = std::move(compte);
+        total_ = total;
         return;
     }
-    // Two independent rolls: P(max <= k) = F(k)^2, P(min >= k) = S(k)^2.
-    p_.assign(loi.size(), 0.0);
+    // Two independent rolls: the higher is at most k in F(k)^2 pairs of
+    // rolls, the lower at least k in S(k)^2 (F, S: counts at most, at least).
+    compte_.assign(compte.size(), 0.0);
     double cumul = 0;  // F(k - 1)
-    for (std::size_t k = 0; k < loi.size(); ++k) {
+    for (std::size_t k = 0; k < compte.size(); ++k) {
         const double avant = cumul;
-        cumul += loi[k];
+        cumul += compte[k];
         if (av == avantage::avantage) {
-            p_[k] = cumul * cumul - avant * avant;
+            compte_[k] = cumul * cumul - avant * avant;
         } else {
-            const double s_k = 1.0 - avant;   // P(X >= k)
-            const double s_k1 = 1.0 - cumul;  // P(X >= k + 1)
-            p_[k] = s_k * s_k - s_k1 * s_k1;
+            const double s_k = total - avant;   // S(k)
+            const double s_k1 = total - cumul;  // S(k + 1)
+            compte_[k] = s_k * s_k - s_k1 * s_k1;
         }
     }
+    total_ = total * total;
 }
 
-double loi_naturelle::p(int naturel) const {
+double loi_naturelle::compte(int naturel) const {
     if (naturel < min() || naturel > max()) return 0.0;
-    return p_[static_cast<std::size_t>(naturel - min_)];
+    return compte_[static_cast<std::size_t>(naturel - min_)];
 }
 
 std::string_view texte_issue(issue i) {
@@ -233,16 +238,17 @@ issue classer(int naturel, int bonus, int defense, int seuil_critique, const de_
 
 chances chances_attaque(const loi_naturelle &loi, int bonus, int defense, int seuil_critique, const de_attaque &de,
                         const regles_attaque &regles) {
+    double compte[4] = {0, 0, 0, 0};
+    for (int k = loi.min(); k <= loi.max(); ++k)
+        compte[static_cast<int>(classer(k, bonus, defense, seuil_critique, de, regles))] += loi.compte(k);
     chances c;
-    for (int k = loi.min(); k <= loi.max(); ++k) {
-        const double p = loi.p(k);
-        switch (classer(k, bonus, defense, seuil_critique, de, regles)) {
-        case issue::echec_critique: c.echec_critique += p; break;
-        case issue::rate: c.rate += p; break;
-        case issue::touche: c.touche += p; break;
-        case issue::critique: c.critique += p; break;
-        }
-    }
+    c.echec_critique = compte[static_cast<int>(issue::echec_critique)] / loi.total();
+    c.rate = compte[static_cast<int>(issue::rate)] / loi.total();
+    c.touche = compte[static_cast<int>(issue::touche)] / loi.total();
+    c.critique = compte[static_cast<int>(issue::critique)] / loi.total();
+    c.compte_touche = compte[static_cast<int>(issue::touche)];
+    c.compte_critique = compte[static_cast<int>(issue::critique)];
+    c.compte_total = loi.total();
     return c;
 }
 
@@ -283,7 +289,7 @@ degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme) {
 }
 
 double degats_moyens(const chances &c, double normal, double critique) {
-    return c.touche * normal + c.critique * critique;
+    return (c.compte_touche * normal + c.compte_critique * critique) / c.compte_total;
 }
 
 // ---------------------------------------------------------------------------
@@ -292,15 +298,15 @@ double degats_moyens(const chances &c, double normal, double critique) {
 
 std::span<const forme_saisie> grammaire_attaque() {
     static constexpr forme_saisie formes[] = {
-        {"B/D", "attaque de bonus B (négatif : -2) contre la défense D ; le dé des règles est lancé", "5/15"},
-        {"R+B/D", "R est le jet d'un dé physique, rien n'est tiré (R-B/D pour un bonus négatif)", "14+5/15"},
+        {"B/D", "bonus B (négatif : -2) contre la défense D ; le dé est lancé", "5/15"},
+        {"R+B/D", "R : le jet d'un dé physique, rien n'est tiré (R-B/D aussi)", "14+5/15"},
         {"A…", "avantage : deux dés, le plus haut est gardé", "A5/15"},
         {"-A…", "désavantage : deux dés, le plus bas est gardé", "-A5/15"},
-        {"…*", "touché : les dégâts de l'arme courante sont lancés (critique selon les règles)", "5/15*"},
+        {"…*", "touché : les dégâts de l'arme courante (critique : les règles)", "5/15*"},
         {"…*V", "touché : V dégâts lancés à la main", "5/15*9"},
-        {"…*V/2, …*V*2", "dégâts divisés par 2 (arrondis en dessous) ou doublés ; « */2 » pour ceux de l'arme", "5/15*9/2"},
-        {"x*…", "x attaques identiques (une foule) : une ligne chacune, puis un bilan", "6*5/15"},
-        {"/D, B/", "sans bonus : celui de l'arme courante ; sans défense : celle fixée dans armes", "/15*"},
+        {"…*V/2, …*V*2", "dégâts divisés par 2 (arrondi en dessous), doublés ; */2 aussi", "5/15*9/2"},
+        {"x*…", "x attaques identiques (une foule), une ligne chacune, un bilan", "6*5/15"},
+        {"/D, B/", "sans B : bonus de l'arme courante ; sans D : défense fixée (armes)", "/15*"},
         {"(vide)", "la dernière attaque, à nouveau", ""},
     };
     return formes;
@@ -500,7 +506,8 @@ preparation preparer(const attaque_saisie &s, const contexte_attaque &ctx) {
     a.seuil_critique = ctx.courante != nullptr && ctx.courante->critique ? *ctx.courante->critique : ctx.regles.critique;
     a.ch = chances_attaque(loi_naturelle{*de, s.av}, a.bonus, a.defense, a.seuil_critique, *de, ctx.regles);
     if (s.degats == mode_degats::main) {
-        a.moyenne = a.ch.toucher() * static_cast<double>(ajuster(s.valeur, s.operation, s.facteur));
+        const auto v = static_cast<double>(ajuster(s.valeur, s.operation, s.facteur));
+        a.moyenne = degats_moyens(a.ch, v, v);
     } else if (ctx.degats != nullptr) {
         // The mean of a halved roll is not half the mean (each roll is
         // rounded down): then it is only near.

@@ -68,16 +68,23 @@ de_attaque de_des_regles(const regles_attaque &regles);
 
 enum class avantage { aucun, avantage, desavantage };
 
-// The exact law of the natural roll kept.
+// The exact law of the natural roll kept, as counts of the equally likely
+// rolls (f^n faces for one roll, its square for two) over their total: the
+// counts are whole numbers, exact in a double up to 2^53, so that a chance
+// is one division, rounded once (11 rolls in 20 give 0.55, not a sum of
+// twenty rounded twentieths).
 class loi_naturelle {
 public:
     loi_naturelle(de_attaque de, avantage av);
     int min() const { return min_; }
-    int max() const { return min_ + static_cast<int>(p_.size()) - 1; }
-    double p(int naturel) const;  // 0 outside min..max
+    int max() const { return min_ + static_cast<int>(compte_.size()) - 1; }
+    double compte(int naturel) const;  // 0 outside min..max
+    double total() const { return total_; }
+    double p(int naturel) const { return compte(naturel) / total_; }
 private:
     int min_;
-    std::vector<double> p_;  // p_[k - min_]
+    std::vector<double> compte_;  // compte_[k - min_]
+    double total_ = 1;
 };
 
 enum class issue { echec_critique, rate, touche, critique };
@@ -96,7 +103,12 @@ struct chances {
     double rate = 0;
     double touche = 0;
     double critique = 0;
-    double toucher() const { return touche + critique; }
+    // Hits, crits included (from the counts: one rounding).
+    double toucher() const { return (compte_touche + compte_critique) / compte_total; }
+    // The counts behind them, for means divided once.
+    double compte_touche = 0;
+    double compte_critique = 0;
+    double compte_total = 1;
 };
 chances chances_attaque(const loi_naturelle &loi, int bonus, int defense, int seuil_critique,
                         const de_attaque &de, const regles_attaque &regles);
