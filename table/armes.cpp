@@ -32,7 +32,7 @@ degats_arme degats_requis(const FichierToml &f, const toml::table &t, std::strin
 }
 
 arme_prete lire_une(const FichierToml &f, const toml::table &t, int numero, const regles_attaque &regles,
-                    const de_attaque &de) {
+                    const std::optional<de_attaque> &de) {
     f.verifier_cles(t, cles_arme);
     arme_prete p;
     arme &a = p.a;
@@ -48,8 +48,11 @@ arme_prete lire_une(const FichierToml &f, const toml::table &t, int numero, cons
         p.deux_mains = degats_requis(f, t, "degats_deux_mains", *deux, regles);
     }
     // From the die's second face (at its lowest every roll would crit) to
-    // one past its highest (the weapon never crits).
-    if (auto c = f.entier(t, "critique", de.min() + 1, de.max() + 1)) a.critique = static_cast<int>(*c);
+    // one past its highest (the weapon never crits).  An attack die of
+    // another form is refused where attacks need it, not here.
+    const long long bas = de ? de->min() + 1 : 2;
+    const long long haut = de ? de->max() + 1 : 1000000;
+    if (auto c = f.entier(t, "critique", bas, haut)) a.critique = static_cast<int>(*c);
     if (const toml::node *n = t.get("portee")) {
         if (n->is_integer()) a.portee = std::to_string(n->as_integer()->get());
         else if (n->is_string()) a.portee = f.texte(t, "portee");
@@ -69,7 +72,7 @@ arme_prete lire_une(const FichierToml &f, const toml::table &t, int numero, cons
 }
 
 std::vector<arme_prete> lire(const FichierToml &f, const regles_attaque &regles) {
-    const de_attaque de = de_des_regles(regles);
+    const std::optional<de_attaque> de = lire_de_attaque(regles.de_attaque);
     f.verifier_cles(f.racine(), cles_racine);
     std::vector<arme_prete> armes;
     for (const toml::table *t : f.tables("arme"))

@@ -306,7 +306,7 @@ std::span<const forme_saisie> grammaire_attaque() {
         {"…*V", "touché : V dégâts lancés à la main", "5/15*9"},
         {"…*V/2, …*V*2", "dégâts divisés par 2 (arrondi en dessous), doublés ; */2 aussi", "5/15*9/2"},
         {"x*…", "x attaques identiques (une foule), une ligne chacune, un bilan", "6*5/15"},
-        {"/D, B/", "sans B : bonus de l'arme courante ; sans D : défense fixée (armes)", "/15*"},
+        {"/D, B/", "sans B : bonus de l'arme courante ; sans D : défense d'armes", "/15*"},
         {"(vide)", "la dernière attaque, à nouveau", ""},
     };
     return formes;
