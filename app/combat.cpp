@@ -9,7 +9,7 @@
 //   combat [...] --json [COMMANDE...]                 the state for scripts
 //   combat [...] --nouveau | --historique | --aide
 //
-// With its standard input not a terminal, combat reads one command a line
+// With its standard input a pipe or a file, combat reads one command a line
 // and ends at the end of its input.  Every command is committed to the
 // table's database before its effect is shown.
 //
@@ -26,6 +26,7 @@
 #include "toolkit.h"
 
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -172,6 +173,15 @@ void afficher_tableau(table::Base &base, bool en_json) {
         return;
     }
     for (const auto &l : table::tableau(s, {})) ligne(l);
+}
+
+// Commands come one a line from a pipe or a file.  Any other standard input
+// (a terminal, or /dev/null as a desktop menu gives) means a session in the
+// window, which startxterm opens when the output is no terminal.
+bool commandes_en_flux() {
+    struct stat st {};
+    if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
+    return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 int lignes_terminal() {
@@ -390,7 +400,7 @@ int main(int argc, char *argv[]) {
             vider();
             return statut_ok;
         }
-        if (!motcle && !isatty(STDIN_FILENO)) return flux(base, dossier, false);
+        if (!motcle && commandes_en_flux()) return flux(base, dossier, false);
         session(argc, argv, base, dossier);
     } catch (const table::Erreur &e) {
         dire_erreur(e.what());

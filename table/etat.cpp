@@ -289,7 +289,7 @@ fs::path mettre_de_cote(const fs::path &fichier) {
     std::strftime(moment, sizeof moment, "%Y%m%d-%H%M%S", &tm);
     for (int n = 0; n < 1000; ++n) {
         std::string nom = fichier.string() + ".abimee-" + moment;
-        if (n > 0) nom += "-" + std::to_string(n);
+        if (n > 0) nom.append("-").append(std::to_string(n));
         // link refuses an existing name: nothing is ever overwritten.
         if (::link(fichier.c_str(), nom.c_str()) != 0) {
             if (errno == EEXIST) continue;

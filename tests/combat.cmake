@@ -1,1 +1,21 @@
 # SPDX-License-Identifier: MIT
+# The combat program end to end: on its command line, with commands piped
+# in, typed in a real pseudo-terminal, killed at random moments, and two of
+# it writing the same table at once.
+toolkit_add_test(combat_test SOURCES combat_test.cpp DEPENDS combat TIMEOUT 180)
+target_compile_definitions(combat_test PRIVATE COMBAT_PATH="$<TARGET_FILE:combat>"
+                                               DONNEES_EXEMPLE="${PROJECT_SOURCE_DIR}/share/tirandelle")
+
+# Installed with the other games: the program, its pages, its launcher and
+# the example data a new table starts with.
+add_test(NAME combat.installs_with_the_games
+  COMMAND sh -c [[
+    rm -rf "$2" && cmake --install "$1" --component games --prefix "$2" >/dev/null &&
+    test -x "$2/games/combat" && test -f "$2/share/man/man6/combat.6.gz" &&
+    for p in personnages.toml etats.toml regles.toml; do
+      test -f "$2/share/man/man5/$p.5.gz" && test -f "$2/share/tirandelle/$p" || exit 1
+    done &&
+    grep -qx Icon=tirandelle "$2/share/applications/combat.desktop" &&
+    grep -qx Exec=combat "$2/share/applications/combat.desktop"]]
+    sh ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/combat-install)
+set_tests_properties(combat.installs_with_the_games PROPERTIES TIMEOUT 60)

@@ -45,7 +45,7 @@ add_executable(package_test package_test.cpp)
 target_link_libraries(package_test PRIVATE testsupport GTest::gtest_main)
 target_compile_definitions(package_test PRIVATE PACKAGE_DIR="${package_dir}"
                                                 MULTIARCH="${CMAKE_LIBRARY_ARCHITECTURE}")
-add_dependencies(package_test tirandelle calculette lancer)
+add_dependencies(package_test tirandelle calculette lancer combat)
 gtest_discover_tests(package_test
   WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
   DISCOVERY_TIMEOUT 60

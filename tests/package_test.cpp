@@ -78,6 +78,8 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     // the build links (a sanitizer build adds its runtimes).
     EXPECT_TRUE(std::regex_search(field(games, "Depends"), std::regex{R"((^|, )libc6 \(>= [0-9.]+\))"}));
     EXPECT_EQ(field(games, "Recommends"), "xterm\n");
+    // combat keeps its fights with SQLite's library.
+    EXPECT_TRUE(std::regex_search(field(games, "Depends"), std::regex{R"((^|, )libsqlite3-0 )"}));
     EXPECT_FALSE(std::regex_search(field(games, "Maintainer"), std::regex{"@localhost"}));
 
     temp_dir scratch{"tirandelle-deb"};
@@ -85,7 +87,7 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     ASSERT_NO_FATAL_FAILURE(unpack(games, root));
     const std::set<std::string> files = contents(root);
     std::vector<std::string> expected;
-    for (const std::string program : {"tirandelle", "calculette", "lancer"}) {
+    for (const std::string program : {"tirandelle", "calculette", "lancer", "combat"}) {
         expected.push_back("usr/games/" + program);
         expected.push_back("usr/share/man/man6/" + program + ".6.gz");
         expected.push_back("usr/share/applications/" + program + ".desktop");
@@ -95,6 +97,12 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     expected.push_back("usr/share/icons/hicolor/scalable/apps/tirandelle.svg");
     expected.push_back(games_doc + "copyright");
     expected.push_back(games_doc + "changelog.gz");
+    // combat's example data, copied into a new table's folder, and the
+    // pages of those files.
+    for (const std::string file : {"personnages.toml", "etats.toml", "regles.toml"}) {
+        expected.push_back("usr/share/tirandelle/" + file);
+        expected.push_back("usr/share/man/man5/" + file + ".5.gz");
+    }
     for (const auto &file : expected) EXPECT_TRUE(files.contains(file)) << file;
     // The development files are the other package's.
     for (const char *prefix : {"usr/include/", "usr/lib/", "usr/bin/"}) EXPECT_FALSE(has_prefix(files, prefix)) << prefix;
@@ -115,7 +123,8 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     EXPECT_NE(copyright.find("License: Expat"), std::string::npos);
 
     // Stripped: no symbol table left in the programs.
-    for (const char *program : {"usr/games/tirandelle", "usr/games/calculette", "usr/games/lancer"}) {
+    for (const char *program :
+         {"usr/games/tirandelle", "usr/games/calculette", "usr/games/lancer", "usr/games/combat"}) {
         const piped_result sections = run_piped({"readelf", "-S", (root / program).string()}, "");
         ASSERT_TRUE(sections.status.ok()) << sections.err;
         EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program;
@@ -145,6 +154,15 @@ TEST_F(package_test, installed_programs_run) {
     calc.write("q\r");
     const exit_info calc_end = calc.finish();
     EXPECT_TRUE(calc_end.ok()) << describe(calc_end) << calc.output();
+
+    // combat makes a new table from the package's example data and lists
+    // its roster.
+    spawn_options table_opts;
+    table_opts.env = {{"TIRANDELLE_DONNEES", (root / "usr/share/tirandelle").string()}};
+    const piped_result combat = run_piped(
+        {(root / "usr/games/combat").string(), "--table", (scratch.path() / "table").string(), "A"}, "", table_opts);
+    EXPECT_TRUE(combat.status.ok()) << describe(combat.status) << combat.err;
+    EXPECT_NE(combat.out.find("1. Ald\xc3\xa9ric (PJ)"), std::string::npos) << combat.out;
 }
 
 TEST_F(package_test, development_package_holds_the_toolkit_files) {

@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: MIT
+// The combat program end to end, as a game master runs it: commands on its
+// command line (applied all or none), piped in one a line, typed in a real
+// pseudo-terminal; killed with SIGKILL at random moments and started again;
+// two of it writing the same table at once; bad files, a damaged database
+// and an output that cannot be written.
+#include "process.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace testsupport;
+using strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A roster without dice, so that a fight replays exactly.
+constexpr const char *roster = R"(
+[[personnage]]
+nom = "Aldéric"
+camp = "PJ"
+pv = 30
+defense = 15
+initiative = 2
+[[personnage]]
+nom = "Gobelin"
+camp = "PNJ"
+pv = 7
+defense = 13
+initiative = 2
+[[personnage]]
+nom = "Grand Ogre"
+camp = "PNJ"
+pv = 500
+defense = 11
+initiative = 5
+)";
+
+void ecrire(const fs::path &f, std::string_view texte) {
+    std::ofstream o{f, std::ios::binary};
+    o << texte;
+}
+
+// A table of its own for each test.
+class Combat : public ::testing::Test {
+protected:
+    Combat() {
+        ecrire(dossier.path() / "personnages.toml", roster);
+        opts.env = {{"TIRANDELLE_DONNEES", DONNEES_EXEMPLE}, {"LANG", "C.UTF-8"}};
+        opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TIRANDELLE_TABLE"};
+    }
+
+    strings args(strings a, const fs::path &d) const {
+        a.insert(a.begin(), {COMBAT_PATH, "--table", d.string()});
+        return a;
+    }
+    piped_result run(strings a, std::string_view entree = "") { return run_in(dossier.path(), std::move(a), entree); }
+    piped_result run_in(const fs::path &d, strings a, std::string_view entree = "") {
+        return run_piped(args(std::move(a), d), entree, opts, 60s);
+    }
+    std::string json() { return json_of(dossier.path()); }
+    std::string json_of(const fs::path &d) {
+        const auto r = run_in(d, {"--json"});
+        EXPECT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+        return r.out;
+    }
+
+    temp_dir dossier{"combat-test"};
+    spawn_options opts;
+};
+
+TEST_F(Combat, CommandsOnTheCommandLineAreAppliedAndTheTableShown) {
+    const auto r = run({"A1", "3A2", "1n18", "2n12", "s", "3-4", "1m1+2"});
+    ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Gobelin 2 rejoint le combat (n° 3, PV 7)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("round 1 : au tour de Aldéric\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Gobelin 2 subit 4 dégâts : PV 3/7\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Combat · round 1 · au tour de Aldéric\n"
+                         "  N° Init  Nom                       PV/max Tmp Déf  États\n"
+                         "▶  1   18  Aldéric                    30/30      15  Béni (2)\n"
+                         "   2   12  Gobelin 1                    7/7      13\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(json(),
+              "{\"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
+              "\"defense_adverse\": null, \"arme\": null, \"combattants\": ["
+              "{\"numero\": 1, \"nom\": \"Aldéric\", \"camp\": \"PJ\", \"initiative\": 18, \"pv\": 30, \"pv_max\": 30, "
+              "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}]}, "
+              "{\"numero\": 2, \"nom\": \"Gobelin 1\", \"camp\": \"PNJ\", \"initiative\": 12, \"pv\": 7, \"pv_max\": 7, "
+              "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
+              "{\"numero\": 3, \"nom\": \"Gobelin 2\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 3, \"pv_max\": 7, "
+              "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
+              "{\"numero\": 4, \"nom\": \"Gobelin 3\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 7, \"pv_max\": 7, "
+              "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}]}\n");
+}
+
+TEST_F(Combat, ARefusedCommandAppliesNothingAndEndsWithStatusTwo) {
+    ASSERT_TRUE(run({"A1", "A2"}).status.ok());
+    const std::string avant = json();
+    const struct {
+        strings commandes;
+        const char *message;
+    } cas[] = {
+        {{"1-3", "x"}, "combat : commande « x » refusée : « x » n'est pas une commande"},
+        {{"1-3", "9-3"}, "combat : commande « 9-3 » refusée : aucun combattant n° 9"},
+        {{"1-3", "A7"}, "combat : commande « A7 » refusée : aucune entrée n° 7 dans personnages.toml"},
+        {{"1-3", "2-"}, "combat : commande « 2- » refusée : aucun dégât en attente"},
+        {{"1-3", "1-2d"}, "combat : commande « 1-2d » refusée : « 1-2d » : formule « 2d » refusée en position 3"},
+        {{"--inconnue"}, "combat : option inconnue « --inconnue »"},
+        {{"--graine", "x"}, "combat : graine incorrecte « x »"},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.message);
+        const auto r = run(c.commandes);
+        EXPECT_TRUE(r.status.ok(2)) << describe(r.status);
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(json(), avant);
+    }
+}
+
+TEST_F(Combat, TheSameSeedRollsTheSameFight) {
+    temp_dir autre{"combat-graine"};
+    ecrire(autre.path() / "personnages.toml", roster);
+    const strings cmds = {"--graine", "42", "A1", "4A2", "n", "s", "-8d6", "2-", "3-"};
+    const auto a = run(cmds);
+    const auto b = run_in(autre.path(), cmds);
+    ASSERT_TRUE(a.status.ok()) << a.err;
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out.find("dégâts en attente : 8d6 : "), std::string::npos) << a.out;
+}
+
+TEST_F(Combat, CommandsPipedInOneALineAreEachCommittedAndAcknowledged) {
+    const auto r = run({}, "A1\r\nA2\n\n2-3\r\nbof\n9-1\n2+1\n");
+    ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("Combat ·")),
+              "> A1\nAldéric rejoint le combat (n° 1, PV 30)\n"
+              "> A2\nGobelin rejoint le combat (n° 2, PV 7)\n"
+              "> 2-3\nGobelin subit 3 dégâts : PV 4/7\n"
+              "> 2+1\nGobelin récupère 1 PV : PV 5/7\n");
+    EXPECT_EQ(r.err,
+              "combat : commande « bof » refusée : « bof » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, "
+              "c++V, -V, c-, m, cmk, cmk+D, cm-k, cr, p, P)\n"
+              "combat : commande « 9-1 » refusée : aucun combattant n° 9 (les numéros sont à gauche du tableau)\n");
+}
+
+TEST_F(Combat, UndoWorksAcrossRunsBackToTheStartAndANewFightIsKept) {
+    ASSERT_TRUE(run({"A1", "A2", "2-3"}).status.ok());
+    const auto p = run({"p"});
+    EXPECT_NE(p.out.find("annulé : 2-3\n"), std::string::npos) << p.out;
+    EXPECT_TRUE(run({"p", "p"}).status.ok());
+    EXPECT_NE(run({"p"}).out.find("rien à annuler : le combat est à son début"), std::string::npos);
+    EXPECT_NE(run({"P", "P"}).out.find("rétabli : A2"), std::string::npos);
+    const auto n = run({"--nouveau"});
+    EXPECT_EQ(n.out, "nouveau combat commencé ; le précédent est gardé (combat --historique)\n");
+    EXPECT_EQ(json().find("\"combattants\": []"), json().find("\"combattants\""));
+    const auto h = run({"--historique"});
+    ASSERT_TRUE(h.status.ok());
+    strings lignes;
+    std::istringstream in{h.out};
+    for (std::string l; std::getline(in, l);) lignes.push_back(l);
+    ASSERT_EQ(lignes.size(), 2u) << h.out;
+    EXPECT_NE(lignes[0].find("2 combattants, round 0, 2 commandes"), std::string::npos) << lignes[0];
+    EXPECT_EQ(lignes[1].rfind("* 2 ", 0), 0u) << lignes[1];
+}
+
+TEST_F(Combat, AccentedNamesAlignByTheirWidthOnScreen) {
+    ecrire(dossier.path() / "personnages.toml", R"(
+[[personnage]]
+nom = "Éléonore d'Aubépine"
+camp = "PJ"
+pv = 30
+defense = 15
+initiative = 2
+[[personnage]]
+nom = "Gob"
+camp = "PNJ"
+pv = 7
+defense = 9
+initiative = 0
+[[personnage]]
+nom = "Ŧhéödøra la Très Très Longue Nommée"
+camp = "PNJ"
+pv = 100
+defense = 19
+initiative = 0
+)");
+    const auto r = run({"A1", "A2", "A3", "1m1"});
+    ASSERT_TRUE(r.status.ok()) << r.err;
+    // Every line of the table ends its hit points (the field with "/") in
+    // the same column, counted in characters shown.
+    std::istringstream in{r.out.substr(r.out.find("  N°"))};
+    std::vector<std::size_t> barres;
+    for (std::string l; std::getline(in, l);) {
+        std::u32string u;
+        for (std::size_t i = 0; i < l.size(); ++i)
+            if ((static_cast<unsigned char>(l[i]) & 0xC0) != 0x80) u += static_cast<char32_t>(l[i]);
+        if (l.find('/') != std::string::npos) barres.push_back(u.find(U' ', u.find(U'/')));
+        EXPECT_LE(u.size(), 79u) << l;
+    }
+    ASSERT_EQ(barres.size(), 4u) << r.out;
+    for (const auto b : barres) EXPECT_EQ(b, barres[0]) << r.out;
+    EXPECT_NE(r.out.find("Ŧhéödøra la Très Très…"), std::string::npos) << r.out;
+}
+
+TEST_F(Combat, BadFilesAndADamagedDatabaseAreSaidAndChangeNothing) {
+    ASSERT_TRUE(run({"A1"}).status.ok());
+    const std::string avant = json();
+    ecrire(dossier.path() / "regles.toml", "initiative = \"decroissante\"\ncritique = \"vingt\"\n");
+    const auto r = run({"A1"});
+    EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+    EXPECT_EQ(r.err, "combat : " + (dossier.path() / "regles.toml").string() +
+                         ", ligne 2, clé « critique » : un nombre entier est attendu\n");
+    fs::remove(dossier.path() / "regles.toml");
+    EXPECT_EQ(json(), avant);
+
+    ecrire(dossier.path() / "combat.sqlite", "ce n'est pas une base SQLite, et de loin" + std::string(5000, '!'));
+    const auto abimee = run({"--json"});
+    EXPECT_TRUE(abimee.status.ok(1)) << describe(abimee.status);
+    EXPECT_NE(abimee.err.find("est abîmée : elle a été mise de côté sous le nom " +
+                              (dossier.path() / "combat.sqlite.abimee-").string()),
+              std::string::npos)
+        << abimee.err;
+    EXPECT_NE(abimee.err.find("Relancez combat pour commencer une nouvelle table"), std::string::npos);
+    // Kept aside whole; the next start begins a new table.
+    bool garde = false;
+    for (const auto &f : fs::directory_iterator(dossier.path()))
+        if (f.path().filename().string().starts_with("combat.sqlite.abimee-")) garde = fs::file_size(f.path()) == 5040;
+    EXPECT_TRUE(garde);
+    EXPECT_TRUE(run({"A1"}).status.ok());
+}
+
+TEST_F(Combat, AnOutputThatCannotBeWrittenIsSaidWithStatusOne) {
+    const auto r = run_piped({"/bin/sh", "-c", "exec \"$0\" --table \"$1\" A1 >/dev/full", COMBAT_PATH,
+                              dossier.path().string()},
+                             "", opts, 10s);
+    EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+    EXPECT_EQ(r.err, "combat : la sortie ne peut pas être écrite : disque plein\n");
+    // What was committed before the output failed is kept.
+    EXPECT_NE(json().find("Aldéric"), std::string::npos);
+}
+
+TEST_F(Combat, TheFolderIsMadeOnFirstUseWithTheExampleData) {
+    const fs::path neuf = dossier.path() / "neuve";
+    const auto r = run_in(neuf, {"A"});
+    ASSERT_TRUE(r.status.ok()) << r.err;
+    EXPECT_NE(r.out.find("1. Aldéric (PJ) : PV 32, défense 16, initiative +2\n"), std::string::npos) << r.out;
+    for (const char *f : {"regles.toml", "personnages.toml", "etats.toml", "combat.sqlite"})
+        EXPECT_TRUE(fs::exists(neuf / f)) << f;
+    const auto aide = run({"--aide"});
+    EXPECT_TRUE(aide.status.ok());
+    EXPECT_EQ(aide.out.rfind("Usage : combat [--table DOSSIER] [--graine N] [--json] [COMMANDE...]\n", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// A fight played in a real terminal.
+
+TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
+    pty_process p{args({}, dossier.path()), opts};
+    const auto tape = [&](const std::string &touches, const std::string &attendu) {
+        SCOPED_TRACE(touches);
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        p.take_output();
+        p.write(touches);
+        ASSERT_TRUE(p.wait_for(attendu)) << "[" << attendu << "] not in [" << p.output() << "]";
+    };
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    // "a" gives A; "&" gives 1 on the AZERTY top row.
+    tape("a&\r", "Aldéric rejoint le combat (n° 1, PV 30)");
+    // "é" gives 2, "=" gives +: 3 goblins ("\"" is 3).
+    tape("\"A\xc3\xa9\r", "Gobelin 3 rejoint le combat (n° 4, PV 7)");
+    tape("&n'_\r", "Aldéric : initiative 48");
+    tape("s\r", "round 1 : au tour de Aldéric");
+    EXPECT_NE(p.output().find("▶  1   48  Aldéric"), std::string::npos) << p.output();
+    tape("\xc3\xa9-&\xc3\xa0\r", "Gobelin 1 est hors combat");
+    tape("\xc3\xa9=\"\r", "Gobelin 1 récupère 3 PV : PV 3/7");
+    tape("x\r", "> ");  // ignored key: an empty line, nothing done
+    tape("9r\r", "Erreur : aucun combattant n° 9");
+    tape("p\r", "annulé : 2+3");
+    tape("P\r", "rétabli : 2+3");
+    // The journal shows the last commands.
+    EXPECT_NE(p.output().find("2-10 : Gobelin 1 subit 10 dégâts : PV 0/7 ; Gobelin 1 est hors combat"),
+              std::string::npos)
+        << p.output();
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    const auto fin = p.finish();
+    EXPECT_TRUE(fin.ok()) << describe(fin);
+    const struct termios apres = p.settings();
+    EXPECT_EQ(apres.c_lflag, p.initial_settings().c_lflag);
+    EXPECT_NE(json().find("\"pv\": 3, \"pv_max\": 7"), std::string::npos);
+}
+
+TEST_F(Combat, ALongFightScrollsToKeepTheActiveCombatantInView) {
+    strings cmds = {"--graine", "3", "A1", "30A2", "1n1", "n"};
+    for (int i = 0; i < 31; ++i) cmds.push_back("s");
+    ASSERT_TRUE(run(cmds).status.ok());
+    spawn_options petit = opts;
+    petit.rows = 24;
+    pty_process p{args({}, dossier.path()), petit};
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    // Aldéric, last in order, is active: the window shows him and says how
+    // many are above.
+    EXPECT_NE(p.output().find("▶  1    1  Aldéric"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("↑ "), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("  Gobelin 1 "), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find("  Gobelin 30 "), std::string::npos) << p.output();
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// ---------------------------------------------------------------------------
+// Never lose a fight.
+
+// combat reading commands from a pipe, killed when the test says.
+class Flux {
+public:
+    Flux(const strings &argv, const spawn_options &o, const std::string &entree) {
+        int in[2];
+        int out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int nul = ::open("/dev/null", O_WRONLY);
+            ::dup2(nul, 2);
+            ::close(in[0]), ::close(in[1]), ::close(out[0]), ::close(out[1]);
+            for (const auto &[k, v] : o.env) ::setenv(k.c_str(), v.c_str(), 1);
+            for (const auto &k : o.unset_env) ::unsetenv(k.c_str());
+            std::vector<char *> a;
+            for (const auto &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+            a.push_back(nullptr);
+            ::execv(a[0], a.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        out_ = out[0];
+        // The commands all at once: they fit in the pipe.
+        (void)!::write(in[1], entree.data(), entree.size());
+        ::close(in[1]);
+    }
+    ~Flux() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(out_);
+    }
+    // Reads until at least n acknowledgements came (or the end).
+    void attendre(int n) {
+        while (acquittes() < n && lire(10000)) {
+        }
+    }
+    void tuer() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        while (lire(10000)) {
+        }
+    }
+    int acquittes() const {
+        int n = 0;
+        for (std::size_t i = 0; (i = texte_.find("> ", i)) != std::string::npos; i += 2)
+            if (i == 0 || texte_[i - 1] == '\n') ++n;
+        return n;
+    }
+
+private:
+    bool lire(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char b[4096];
+        const ssize_t n = ::read(out_, b, sizeof b);
+        if (n <= 0) return false;
+        texte_.append(b, static_cast<std::size_t>(n));
+        return true;
+    }
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string texte_;
+};
+
+TEST_F(Combat, KilledAtRandomMomentsItComesBackAsAfterTheLastCommandShownOrTheNext) {
+    // Commands without dice, so that a fresh table replays them exactly.
+    strings cmds = {"A1", "4A2", "A3", "1n15", "2n12", "3n12", "4n3", "5n9", "6n20"};
+    const char *tour[] = {"s", "6-7", "1-3", "6+2", "2m1+2", "1++4", "-5", "2-", "3-", "p", "s", "1m2", "6-100", "p", "P"};
+    for (int i = 0; i < 6; ++i)
+        for (const char *c : tour) cmds.push_back(c);
+    std::string entree;
+    for (const auto &c : cmds) entree += c + "\n";
+
+    std::mt19937 hasard{20261212};
+    for (int essai = 0; essai < 12; ++essai) {
+        SCOPED_TRACE("essai " + std::to_string(essai));
+        temp_dir d{"combat-tue"};
+        ecrire(d.path() / "personnages.toml", roster);
+        const int apres = std::uniform_int_distribution<int>{0, static_cast<int>(cmds.size()) - 1}(hasard);
+        const int micro = std::uniform_int_distribution<int>{0, 3000}(hasard);
+        int vus = 0;
+        {
+            Flux f{args({"--graine", "1"}, d.path()), opts, entree};
+            f.attendre(apres);
+            std::this_thread::sleep_for(std::chrono::microseconds{micro});
+            f.tuer();
+            vus = f.acquittes();
+        }
+        const std::string etat = json_of(d.path());
+        // The state is the one after the commands shown, or after one more:
+        // replayed on fresh tables, with the same seed.
+        auto rejoue = [&](int n) {
+            temp_dir r{"combat-rejoue"};
+            ecrire(r.path() / "personnages.toml", roster);
+            std::string e;
+            for (int i = 0; i < n; ++i) e += cmds[static_cast<std::size_t>(i)] + "\n";
+            const auto res = run_in(r.path(), {"--graine", "1"}, e);
+            EXPECT_TRUE(res.status.ok()) << res.err;
+            return json_of(r.path());
+        };
+        const std::string attendu = rejoue(vus);
+        if (etat != attendu) {
+            ASSERT_LT(vus, static_cast<int>(cmds.size()));
+            EXPECT_EQ(etat, rejoue(vus + 1)) << "after " << vus << " commands shown";
+        }
+        // And the fight goes on from there, undo included.
+        EXPECT_TRUE(run_in(d.path(), {"p"}).status.ok());
+    }
+}
+
+TEST_F(Combat, TwoProgramsWritingTheSameTableLoseNoUpdate) {
+    ASSERT_TRUE(run({"A3"}).status.ok());  // 500 hit points
+    std::string coups;
+    for (int i = 0; i < 100; ++i) coups += "1-1\n";
+    piped_result a;
+    piped_result b;
+    std::thread ta{[&] { a = run(strings{}, coups); }};
+    std::thread tb{[&] { b = run(strings{}, coups); }};
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(a.status.ok()) << a.err;
+    ASSERT_TRUE(b.status.ok()) << b.err;
+    EXPECT_EQ(a.err + b.err, "");
+    EXPECT_NE(json().find("\"pv\": 300, \"pv_max\": 500"), std::string::npos) << json();
+    // Each sees the other's changes: 200 commands to undo, then the start.
+    std::string annule(200, 'p');
+    std::string lignes;
+    for (const char c : annule) lignes += std::string{c} + "\n";
+    ASSERT_TRUE(run({}, lignes).status.ok());
+    EXPECT_NE(json().find("\"pv\": 500, \"pv_max\": 500"), std::string::npos) << json();
+}
+
+}  // namespace
