@@ -8,7 +8,7 @@
 //   armes [...] ENTREE...                applies them as if typed, prints, ends
 //   armes [...] --json [ENTREE...]       the state and the last list shown, for scripts
 //
-// With its standard input not a terminal, armes reads one entry a line and
+// With its standard input a pipe or a file, armes reads one entry a line and
 // ends at the end of its input.  A defence or a weapon chosen is committed
 // to the table's database before it is shown.
 //
@@ -368,7 +368,7 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
     return statut_ok;
 }
 
-// Standard input not a terminal: one entry a line, each committed and shown
+// Standard input a pipe or a file: one entry a line, each committed and shown
 // ("> ENTREE" then its lines) before the next is read.
 int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
     Vue vue;
@@ -484,10 +484,13 @@ int main(int argc, char *argv[]) {
             std::signal(SIGPIPE, SIG_IGN);
             return arguments(base, dossier, *o);
         }
-        if (o->json || (!o->fenetre && !isatty(STDIN_FILENO))) {
+        if (!o->fenetre && entrees_en_flux()) {
             std::signal(SIGPIPE, SIG_IGN);
-            if (o->json && isatty(STDIN_FILENO)) return arguments(base, dossier, *o);
             return flux(base, dossier, o->json);
+        }
+        if (o->json) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return arguments(base, dossier, *o);
         }
         session(argc, argv, base, dossier);
     } catch (const table::Erreur &e) {

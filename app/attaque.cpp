@@ -9,7 +9,7 @@
 //                                                   prints and ends
 //   attaque [...] --json ENTREE...                  one JSON object per attack
 //
-// With its standard input not a terminal, attaque reads one entry a line
+// With its standard input a pipe or a file, attaque reads one entry a line
 // and ends at the end of its input.  The damage of a hit is committed to
 // the table's database (pending, where combat applies it with c-) before
 // the attack is shown.
@@ -335,7 +335,7 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
     return statut_ok;
 }
 
-// Standard input not a terminal: one entry a line, each committed and shown
+// Standard input a pipe or a file: one entry a line, each committed and shown
 // ("> ENTREE" then its lines) before the next is read.
 int flux(table::Base &base, const fs::path &dossier, bool en_json) {
     Memoire m;
@@ -448,7 +448,7 @@ int main(int argc, char *argv[]) {
             std::signal(SIGPIPE, SIG_IGN);
             return arguments(base, dossier, *o);
         }
-        if (!o->fenetre && !isatty(STDIN_FILENO)) {
+        if (!o->fenetre && entrees_en_flux()) {
             std::signal(SIGPIPE, SIG_IGN);
             return flux(base, dossier, o->json);
         }

@@ -9,6 +9,7 @@
 #include "table/regles.hpp"
 #include "table/textes.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -161,7 +162,16 @@ inline std::string refus(std::string_view entree, const table::erreur_saisie &e)
     return table::remplir(t::refusee, {entree, e.message});
 }
 
-// Standard input not a terminal: f(line) for each line, without its LF or
+// Entries come one a line from a pipe or a file.  Any other standard input
+// (a terminal, or /dev/null as a desktop menu gives) means the session in
+// the window, which startxterm opens when the output is no terminal.
+inline bool entrees_en_flux() {
+    struct stat st {};
+    if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
+    return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Standard input a pipe or a file: f(line) for each line, without its LF or
 // CR LF, until the end of input or a line "q".  Lines longer than an entry
 // are refused with a message.
 template <class F>

@@ -35,7 +35,60 @@ std::string syntaxe_en_francais(std::string_view description) {
     return "syntaxe TOML incorrecte (" + std::string{description} + ")";
 }
 
+// The line of the first byte past ASCII that stands outside a text, a
+// comment or a multi-line text; 0 when there is none.  TOML has no place
+// for one there (keys and values are ASCII), and toml++ 3.3 reaches an
+// unreachable point on some of them (code points U+00A1 to U+0499 among
+// others, while it asks whether they are blanks): such a file is refused
+// here, with its line, before the parser sees it.
+long hors_guillemets(std::string_view s) {
+    long ligne = 1;
+    std::size_t i = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte order mark, which toml++ takes
+    auto triple = [&](char q) { return i + 2 < s.size() && s[i] == q && s[i + 1] == q && s[i + 2] == q; };
+    // Skips a text opened at i by q (one or three of them).
+    auto texte = [&](char q) {
+        const bool long_texte = triple(q);
+        i += long_texte ? 3 : 1;
+        while (i < s.size()) {
+            if (s[i] == '\n') {
+                if (!long_texte) return;  // a text cut by the line: the parser says so
+                ++ligne;
+            }
+            if (q == '"' && s[i] == '\\') {
+                if (i + 1 < s.size() && s[i + 1] == '\n') ++ligne;  // a line-ending backslash
+                i += 2;
+                continue;
+            }
+            if (long_texte ? triple(q) : s[i] == q) {
+                i += long_texte ? 3 : 1;
+                // Up to two quotes more close it too (""""" ends a text of "").
+                for (int k = 0; long_texte && k < 2 && i < s.size() && s[i] == q; ++k) ++i;
+                return;
+            }
+            ++i;
+        }
+    };
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\n') {
+            ++ligne;
+            ++i;
+        } else if (c == '#') {
+            while (i < s.size() && s[i] != '\n') ++i;
+        } else if (c == '"' || c == '\'') {
+            texte(c);
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            return ligne;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 toml::table analyser(std::string_view contenu, const std::string &nom) {
+    if (const long ligne = hors_guillemets(contenu); ligne > 0)
+        throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(ligne), textes::toml_hors_guillemets})};
     try {
         return toml::parse(contenu, nom);
     } catch (const toml::parse_error &e) {

@@ -26,6 +26,8 @@ inline constexpr std::string_view pas_un_dossier = "ce n'est pas un dossier";
 inline constexpr std::string_view fichier_illisible = "{} : ne peut pas être lu : {}";
 inline constexpr std::string_view toml_syntaxe = "{}, ligne {} : {}";
 inline constexpr std::string_view toml_cle = "{}, ligne {}, clé « {} » : {}";
+inline constexpr std::string_view toml_hors_guillemets =
+    "caractère accentué ou non ASCII hors des guillemets (un texte s'écrit entre guillemets : \"mêlée\")";
 inline constexpr std::string_view cle_inconnue = "clé inconnue (clés permises : {})";
 inline constexpr std::string_view cle_manquante = "{}, ligne {}, clé « {} » : manquante dans cette table";
 inline constexpr std::string_view attendu_texte = "un texte entre guillemets est attendu";

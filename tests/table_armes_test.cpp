@@ -124,6 +124,44 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
     }
 }
 
+// Accented letters belong in texts and comments only; outside them the
+// file is refused with its line before the TOML parser meets them (toml++
+// 3.3 reaches an unreachable point on some, found by fuzzing).
+TEST(armes_fichier, accents_outside_quotes_are_refused_with_their_line) {
+    const regles_attaque r;
+    const std::string message = " : caractère accentué ou non ASCII hors des guillemets (un texte s'écrit entre "
+                                "guillemets : \"mêlée\")";
+    struct accent_case {
+        std::string text;
+        int line;  // 0: the file is sound
+    };
+    const std::string weapon = "nom = \"Épée\"\ntype = \"mêlée\"\ndegats = \"1d8\"\nbonus = 1\n";
+    const accent_case cases[] = {
+        {"[[arme]]\nnom = \"Épée\"\ntype = mêlée\ndegats = \"1d8\"\nbonus = 1\n", 3},
+        {"[[arme]]\nnDmÊlée = 1\n", 2},
+        {"# é\n[[arme]]\n" + weapon + "notes = 1 é\n", 7},
+        // A multi-line text with an escaped quote, a line-ending backslash
+        // and two quotes of its own before the closing three.
+        {"[[arme]]\n" + weapon + "notes = \"\"\"ligne « une »\n\\\"\"\" encore\\\ncontinuée\n\"\"\"\"\"\nportee = 3 ¡\n", 10},
+        {"\xEF\xBB\xBF# Les armes, à la main\n[[arme]] # ça\n" + weapon +
+             "notes = '''littéral\n« sur deux lignes »'''\nproprietes = ['légère', \"l'\\\"arme\\\"\"]\n",
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.line == 0) {
+            EXPECT_EQ(lire_armes_texte(c.text, "armes.toml", r).size(), 1u);
+            continue;
+        }
+        try {
+            lire_armes_texte(c.text, "armes.toml", r);
+            ADD_FAILURE() << "accepted";
+        } catch (const table::Erreur &e) {
+            EXPECT_EQ(std::string{e.what()}, "armes.toml, ligne " + std::to_string(c.line) + message);
+        }
+    }
+}
+
 TEST(armes_fichier, a_missing_file_is_said_with_its_name) {
     try {
         lire_armes("/nonexistent/armes.toml", regles_attaque{});
