@@ -115,6 +115,14 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
             EXPECT_EQ(std::string{e.what()}, c.message);
         }
     }
+    // A table header that toml++ checks with an assertion of its own: the
+    // parse error, in every build.
+    try {
+        lire_armes_texte("[[arme]]\nnom = \"Dague\"\n[)]\n", "armes.toml", r);
+        ADD_FAILURE() << "accepted";
+    } catch (const table::Erreur &e) {
+        EXPECT_EQ(std::string{e.what()}.rfind("armes.toml, ligne 3 : ", 0), 0u) << e.what();
+    }
     // A file that is no TOML: where toml++ stopped, in the message.
     try {
         lire_armes_texte("[[arme]]\nnom = \"Dague\nbonus = 1\n", "armes.toml", r);
