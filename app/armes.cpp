@@ -76,9 +76,9 @@ constexpr std::string_view classees_sans_defense = "Armes {} par dégâts moyens
 constexpr std::string_view de_melee = "de mêlée";
 constexpr std::string_view a_distance = "à distance";
 constexpr std::string_view aucune_du_type = "  aucune arme {} dans armes.toml";
-constexpr std::string_view entetes = "  N° Arme                   Type     Dégâts        Bonus Crit. Toucher  {}";
+constexpr std::string_view entetes[] = {"N°", "Arme", "Type", "Dégâts", "Bonus", "Crit.", "Toucher"};
 constexpr std::string_view par_attaque = "Moyenne";
-constexpr std::string_view par_coup = "Coup moy.";
+constexpr std::string_view par_coup = "Par coup";
 constexpr std::string_view inconnu = "—";
 constexpr std::string_view environ = "≈ ";
 constexpr std::string_view fiche = "Arme {} : {} ({})";
@@ -90,7 +90,7 @@ constexpr std::string_view deux_mains_mot = "à deux mains";
 constexpr std::string_view fiche_portee = "  portée {}";
 constexpr std::string_view fiche_proprietes = "  propriétés : {}";
 constexpr std::string_view fiche_notes = "  notes : {}";
-constexpr std::string_view fiche_chances = "  contre la défense {} : toucher {}{}, dégâts moyens {}{} par attaque";
+constexpr std::string_view fiche_chances = "  contre {} : toucher {}{}, dégâts moyens {}{} par attaque";
 constexpr std::string_view fiche_critique = " (critique {})";
 constexpr std::string_view fiche_sans_defense = "  défense adverse inconnue : a15 la fixe pour voir les chances";
 constexpr std::string_view double_total = "2 × ({})";
@@ -148,22 +148,30 @@ std::string cadre_droite(std::string_view s, int largeur) {
     return std::string(static_cast<std::size_t>(std::max(0, largeur - l)), ' ') + std::string{s};
 }
 
+// One line of the table, in 79 columns: the mark of the current weapon,
+// then each column at its width, numbers to the right.
+std::string rangee(std::string_view marque, std::string_view numero, std::string_view nom, std::string_view type,
+                   std::string_view degats, std::string_view bonus, std::string_view critique,
+                   std::string_view toucher, std::string_view moyenne) {
+    return std::string{marque} + cadre_droite(numero, 3) + " " + table::ajuster(nom, 22) + " " +
+           table::ajuster(type, 8) + " " + table::ajuster(degats, 12) + " " + cadre_droite(bonus, 5) + " " +
+           cadre_droite(critique, 5) + " " + cadre_droite(toucher, 7) + "  " + cadre_droite(moyenne, 8);
+}
+
 std::vector<std::string> tableau(const Contexte &c, const std::vector<table::evaluation> &liste) {
     const bool defense = c.scene.defense_adverse.has_value();
     std::vector<std::string> out;
-    out.push_back(table::remplir(t::entetes, {defense ? t::par_attaque : t::par_coup}));
-    for (const table::evaluation &e : liste) {
-        const table::arme &a = c.d.armes[static_cast<std::size_t>(e.numero - 1)].a;
-        const std::string approx = e.exacte ? "" : std::string{t::environ};
-        const std::string toucher = e.chance ? table::pourcentage(*e.chance) : std::string{t::inconnu};
-        const double m = e.moyenne.value_or(e.moyenne_touche);
-        std::string l = c.scene.arme == a.numero ? "*" : " ";
-        l += cadre_droite(std::to_string(a.numero), 3) + " " + table::ajuster(a.nom, 22) + " " +
-             table::ajuster(table::texte_type(a.type), 8) + " " + table::ajuster(a.degats, 13) + " " +
-             cadre_droite(signe(a.bonus), 5) + " " +
-             cadre_droite(std::to_string(a.critique.value_or(c.d.attaque.critique)), 5) + " " +
-             cadre_droite(toucher, 7) + "  " + cadre_droite(approx + table::nombre_francais(m), 9);
-        out.push_back(l);
+    const auto &e = t::entetes;
+    out.push_back(rangee(" ", e[0], e[1], e[2], e[3], e[4], e[5], e[6], defense ? t::par_attaque : t::par_coup));
+    for (const table::evaluation &v : liste) {
+        const table::arme &a = c.d.armes[static_cast<std::size_t>(v.numero - 1)].a;
+        const std::string approx = v.exacte ? "" : std::string{t::environ};
+        const std::string toucher = v.chance ? table::pourcentage(*v.chance) : std::string{t::inconnu};
+        const double m = v.moyenne.value_or(v.moyenne_touche);
+        out.push_back(rangee(c.scene.arme == a.numero ? "*" : " ", std::to_string(a.numero), a.nom,
+                             table::texte_type(a.type), a.degats, signe(a.bonus),
+                             std::to_string(a.critique.value_or(c.d.attaque.critique)), toucher,
+                             approx + table::nombre_francais(m)));
     }
     return out;
 }

@@ -79,12 +79,12 @@ constexpr std::string_view detail = "  dégâts : {}";
 constexpr std::string_view chance = "  chance de toucher {}";
 constexpr std::string_view chance_critique = " (critique {})";
 constexpr std::string_view moyenne = ", dégâts moyens {}{} par attaque";
-constexpr std::string_view moyenne_foule = " ({}{} pour les {})";
+constexpr std::string_view moyenne_foule = ", dégâts moyens {}{} ({}{} pour les {})";
 constexpr std::string_view environ = "≈ ";
 constexpr std::string_view en_attente = "  {} dégâts en attente : « c- » dans combat les inflige au combattant c";
 constexpr std::string_view foule = "{} attaques{} à {} contre {} ({}) :";
 constexpr std::string_view membre = "  {}. {} {} {} = {} : {}";
-constexpr std::string_view bilan = "  touchées : {} (critiques : {}), ratées : {} (échecs critiques : {}), dégâts : {}";
+constexpr std::string_view bilan = "  touchées {} (critiques {}), ratées {} (échecs critiques {}), dégâts {}";
 constexpr std::string_view source = "attaque {}";
 constexpr std::string_view source_arme = "attaque {} : {}";
 constexpr std::string_view journal = "dégâts en attente : {} ({})";
@@ -239,10 +239,13 @@ std::vector<std::string> lignes(const Coup &c) {
     if (a.ch.critique > 0) ch += table::remplir(t::chance_critique, {table::pourcentage(a.ch.critique)});
     if (a.moyenne) {
         const std::string_view approx = a.moyenne_exacte ? std::string_view{} : t::environ;
-        ch += table::remplir(t::moyenne, {approx, table::nombre_francais(*a.moyenne)});
+        // A mob's line says the expectation of one attack and of all.
         if (s.nombre > 1)
-            ch += table::remplir(t::moyenne_foule,
-                                 {approx, table::nombre_francais(*a.moyenne * s.nombre), std::to_string(s.nombre)});
+            ch += table::remplir(t::moyenne_foule, {approx, table::nombre_francais(*a.moyenne), approx,
+                                                    table::nombre_francais(*a.moyenne * s.nombre),
+                                                    std::to_string(s.nombre)});
+        else
+            ch += table::remplir(t::moyenne, {approx, table::nombre_francais(*a.moyenne)});
     }
     out.push_back(ch);
     if (c.attente) out.push_back(table::remplir(t::en_attente, {std::to_string(*c.attente)}));

@@ -7,8 +7,8 @@
 //            defence, or refused; one made ready is rolled, and its odds
 //            sum to 1, its outcome is the rules', its damage at least 0
 //   128-191  the rest as armes.toml: read, or refused with its line
-//   192-255  the rest as a damage formula: refused, or its crit forms
-//            bounded as the formula is (never below 0)
+//   192-255  the rest as a damage formula: refused, or it and its crit
+//            forms never below 0, a crit's best never below the formula's
 // Any other exception, a crash or a sanitizer report is a fault.
 #include "table/armes.hpp"
 #include "table/attaque.hpp"
@@ -82,8 +82,8 @@ void formule(std::string_view texte) {
         } catch (const table::Erreur &) {
             return;
         }
-        if (d.normal.min < 0 || d.critique.min < d.normal.min || d.critique.max < d.normal.max)
-            faute("a crit form below its formula", texte);
+        if (d.normal.min < 0 || d.critique.min < 0) faute("damage that can be below 0", texte);
+        if (d.critique.max < d.normal.max) faute("a crit form whose best is below the formula's", texte);
     }
 }
 

@@ -35,6 +35,7 @@ constexpr std::string_view de_regles = "de_attaque « {} » : les chances demand
 constexpr std::string_view formule = "formule « {} » refusée en position {} : {}";
 constexpr std::string_view repetition = "formule « {} » : une seule formule, sans répétition (x)";
 constexpr std::string_view negatif = "formule « {} » : elle peut donner {}, des dégâts sont positifs ou nuls";
+constexpr std::string_view critique_negative = "formule « {} » : sa forme critique {} peut donner {}, des dégâts sont positifs ou nuls";
 constexpr std::string_view critique_refusee = "forme critique « {} » refusée : {}";
 constexpr std::string_view issue_echec = "échec critique";
 constexpr std::string_view issue_rate = "raté";
@@ -255,14 +256,15 @@ chances chances_attaque(const loi_naturelle &loi, int bonus, int defense, int se
 std::string formule_critique(std::string_view formule, DegatsCritiques forme) {
     std::string f{formule};
     if (forme == DegatsCritiques::total_double) return f;
+    // Only the dice that add to the damage: a die taken off (10-1d4) is a
+    // penalty, which a crit does not make worse.
     for (const morceau &m : morceaux(formule)) {
-        if (!m.des) continue;
+        if (!m.des || m.signe != '+') continue;
         if (forme == DegatsCritiques::des_doubles) {
             f += m.signe;
             f += m.texte;
         } else {
-            const long long max = statistiques(m.texte).max;
-            f += signe_nombre(m.signe == '-' ? -max : max);
+            f += signe_nombre(statistiques(m.texte).max);
         }
     }
     return f;
@@ -282,6 +284,9 @@ degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme) {
     } catch (const Erreur &e) {
         throw Erreur(remplir(msg::critique_refusee, {fc, e.what()}));
     }
+    // Dice that can show less than 0 (Fudge dice) rolled once more could
+    // take a crit below 0.
+    if (c.min < 0) throw Erreur(remplir(msg::critique_negative, {f, fc, en_texte(c.min)}));
     const long long facteur = forme == DegatsCritiques::total_double ? 2 : 1;
     d.critique = formule_degats{fc, facteur, c.min * facteur, c.max * facteur, c.moyenne * static_cast<double>(facteur),
                                 c.exacte};

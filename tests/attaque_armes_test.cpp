@@ -32,6 +32,19 @@ using namespace testsupport;
 using json = nlohmann::json;
 using strings = std::vector<std::string>;
 
+// Columns a UTF-8 line takes (every character of these tools takes one).
+std::size_t columns(std::string_view line) {
+    std::size_t n = 0;
+    for (const unsigned char ch : line) n += (ch & 0xC0) != 0x80;
+    return n;
+}
+
+// Every line fits an 80-column window without wrapping.
+void fits_80_columns(const std::string &out) {
+    std::istringstream lines{out};
+    for (std::string l; std::getline(lines, l);) EXPECT_LE(columns(l), 79u) << l;
+}
+
 class table_tools : public ::testing::Test {
 protected:
     temp_dir dir{"attaque-test"};
@@ -127,14 +140,15 @@ TEST_F(table_tools, armes_prints_records_and_rankings) {
               "  bonus +5, critique dès 19\n"
               "  dégâts 1d8+3, en moyenne 7,5 ; critique 1d8+3+1d8, en moyenne 12\n"
               "  propriétés : finesse\n"
-              "  contre la défense 15 : toucher 55 % (critique 10 %), dégâts moyens 4,58 par attaque\n"
+              "  contre 15 : toucher 55 % (critique 10 %), dégâts moyens 4,58 par attaque\n"
               "Défense adverse : 15 ; arme courante : aucune (s1 en choisit une)\n"
               "Armes de mêlée contre la défense 15, la meilleure d'abord :\n"
-              "  N° Arme                   Type     Dégâts        Bonus Crit. Toucher  Moyenne\n"
-              "   3 Hache à deux mains     mêlée    1d12+3           +4    20    50 %       5,08\n"
-              "   2 Rapière                mêlée    1d8+3            +5    19    55 %       4,58\n"
-              "   1 Épée longue            mêlée    1d8+3            +5    20    55 %       4,35\n"
-              "   4 Dague                  mêlée    1d4+3            +5    20    55 %       3,15\n");
+              "  N° Arme                   Type     Dégâts       Bonus Crit. Toucher   Moyenne\n"
+              "   3 Hache à deux mains     mêlée    1d12+3          +4    20    50 %      5,08\n"
+              "   2 Rapière                mêlée    1d8+3           +5    19    55 %      4,58\n"
+              "   1 Épée longue            mêlée    1d8+3           +5    20    55 %      4,35\n"
+              "   4 Dague                  mêlée    1d4+3           +5    20    55 %      3,15\n");
+    fits_80_columns(r.out);
 }
 
 TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage_pending) {
@@ -225,8 +239,9 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     EXPECT_EQ(l[9], "  chance de toucher 4 % (critique 0,25 %), dégâts moyens 0,31 par attaque");
     EXPECT_EQ(l[10], "3 attaques à +5 contre 15 (1d20) :");
     EXPECT_EQ(l[11].rfind("  1. ", 0), 0u);
-    EXPECT_EQ(l[14].rfind("  touchées : ", 0), 0u) << l[14];
+    EXPECT_EQ(l[14].rfind("  touchées ", 0), 0u) << l[14];
     EXPECT_NE(ok.out.find("(13,05 pour les 3)"), std::string::npos) << ok.out;
+    fits_80_columns(ok.out);
 }
 
 TEST_F(table_tools, refusals_change_nothing) {
@@ -419,12 +434,7 @@ TEST_F(table_tools, usage_fits_80_columns_and_lists_the_grammar) {
         SCOPED_TRACE(c.program);
         const piped_result r = run_piped({c.program, "--aide"}, "", opts);
         ASSERT_TRUE(r.status.ok());
-        std::istringstream lines{r.out};
-        for (std::string l; std::getline(lines, l);) {
-            std::size_t columns = 0;
-            for (const unsigned char ch : l) columns += (ch & 0xC0) != 0x80;
-            EXPECT_LE(columns, 80u) << l;
-        }
+        fits_80_columns(r.out);
         for (const auto &f : c.grammaire) EXPECT_NE(r.out.find(std::string{f.sens}), std::string::npos) << f.forme;
     }
 }

@@ -212,8 +212,10 @@ TEST(attaque_critique, rewrites_the_damage_formula_by_the_rules) {
         {"1d6*10", DegatsCritiques::des_doubles, "1d6*10+1d6*10"},
         {"1d6*10", DegatsCritiques::max_plus_jet, "1d6*10+60"},
         {"3*2d4", DegatsCritiques::max_plus_jet, "3*2d4+24"},
-        {"10-1d4", DegatsCritiques::des_doubles, "10-1d4-1d4"},
-        {"10-1d4", DegatsCritiques::max_plus_jet, "10-1d4-4"},
+        // A die taken off is a penalty: rolled once, crit or not.
+        {"10-1d4", DegatsCritiques::des_doubles, "10-1d4"},
+        {"10-1d4", DegatsCritiques::max_plus_jet, "10-1d4"},
+        {"1d8-1d4+4", DegatsCritiques::des_doubles, "1d8-1d4+4+1d8"},
         {"4d6kh3+2", DegatsCritiques::max_plus_jet, "4d6kh3+2+18"},
         {"5", DegatsCritiques::des_doubles, "5"},
         {"D8+2", DegatsCritiques::des_doubles, "D8+2+D8"},
@@ -261,6 +263,7 @@ TEST(attaque_critique, refuses_formulas_that_are_no_damage) {
         {"2x1d6", "formule « 2x1d6 » : une seule formule, sans répétition (x)"},
         {"1d8+", "formule « 1d8+ » refusée en position 5 : nombre attendu"},
         {"", "formule «  » refusée en position 1 : formule vide"},
+        {"4dF+4", "formule « 4dF+4 » : sa forme critique 4dF+4+4dF peut donner -4, des dégâts sont positifs ou nuls"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formule);
