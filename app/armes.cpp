@@ -61,8 +61,10 @@ constexpr std::string_view usage_fin[] = {
 };
 constexpr std::string_view titre_fenetre = "Armes";
 constexpr char titre_banniere[] = "Armes : le choix de l'arme";
-constexpr std::string_view rappel =
-    "k fiche de l'arme k ; m mêlée, d distance, la meilleure d'abord ; a15 défense ; s2 arme courante";
+constexpr std::string_view rappel[] = {
+    "k fiche de l'arme k ; m armes de mêlée, d à distance, la meilleure d'abord ;",
+    "a15 défense adverse 15 ; s2 l'arme 2 devient l'arme courante d'attaque",
+};
 constexpr std::string_view pas_d_arme = "pas d'arme {} : armes.toml en a {}";
 constexpr std::string_view aucune_arme = "armes.toml n'a aucune arme";
 constexpr std::string_view defense_hors = "la défense va de 0 à {}";
@@ -429,7 +431,7 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
     std::vector<char *> args(argv, argv + argc);
     args.push_back(nullptr);
     Titre(argc, args.data(), t::titre_fenetre.data(), t::titre_banniere, "5F");
-    ligne(t::rappel);
+    for (const auto l : t::rappel) ligne(l);
     bool debut = true;
     for (;;) {
         char saisie[TOOLKIT_LIGNE_SIZE] = "";

@@ -67,7 +67,8 @@ constexpr std::string_view titre_fenetre = "Attaque";
 constexpr char titre_banniere[] = "Attaque : les jets de la table";
 constexpr std::string_view rappel[] = {
     "5/15 bonus +5 contre 15 ; 14+5/15 dé physique ; A avantage, -A désavantage",
-    "* dégâts de l'arme, *9 à la main (*9/2, *9*2) ; 6*5/15 six attaques ; Entrée : la même",
+    "* dégâts de l'arme, *9 à la main (*9/2, *9*2) ; 6*5/15 six attaques ;",
+    "Entrée : la même attaque ; l'arme et la défense se choisissent dans armes",
 };
 constexpr std::string_view rien_a_repeter = "aucune attaque à répéter";
 constexpr std::string_view avec_avantage = " avec avantage";
@@ -178,7 +179,7 @@ Coup rouler(const Prete &p, const Contexte &c) {
         }
     }
     if (touche) coup.attente = somme;
-    coup.source = c.courante != nullptr && p.a.saisie.degats == table::mode_degats::arme
+    coup.source = p.a.arme
                       ? table::remplir(t::source_arme, {p.entree, c.courante->a.nom})
                       : table::remplir(t::source, {p.entree});
     return coup;
@@ -276,7 +277,7 @@ void objets(const Coup &c, const Contexte &ctx, json &liste) {
         o["physique"] = a.saisie.naturel.has_value();
         o["de"] = a.de.formule();
         o["critique_des"] = a.seuil_critique;
-        o["arme"] = ctx.courante != nullptr ? json(ctx.courante->a.numero) : json(nullptr);
+        o["arme"] = a.arme ? json(ctx.courante->a.numero) : json(nullptr);
         o["detail_degats"] = r.detail_degats.empty() ? json(nullptr) : json(r.detail_degats);
         liste.push_back(std::move(o));
     }

@@ -311,7 +311,7 @@ std::span<const forme_saisie> grammaire_attaque() {
         {"…*V", "touché : V dégâts lancés à la main", "5/15*9"},
         {"…*V/2, …*V*2", "dégâts divisés par 2 (arrondi en dessous), doublés ; */2 aussi", "5/15*9/2"},
         {"x*…", "x attaques identiques (une foule), une ligne chacune, un bilan", "6*5/15"},
-        {"/D, B/", "sans B : bonus de l'arme courante ; sans D : défense d'armes", "/15*"},
+        {"/D, B/", "sans B : bonus et critique de l'arme ; sans D : défense fixée", "/15*"},
         {"(vide)", "la dernière attaque, à nouveau", ""},
     };
     return formes;
@@ -506,14 +506,18 @@ preparation preparer(const attaque_saisie &s, const contexte_attaque &ctx) {
     attaque_prete a;
     a.saisie = s;
     a.de = *de;
+    // The current weapon takes part when the line calls on it: its bonus
+    // left out, or its damage rolled.  A line that says both its bonus and
+    // its damage (a monster's, a spell's) is the rules' alone.
+    a.arme = ctx.courante != nullptr && (!s.bonus || s.degats == mode_degats::arme);
     a.bonus = s.bonus ? *s.bonus : ctx.courante->bonus;
     a.defense = s.defense ? *s.defense : *ctx.defense;
-    a.seuil_critique = ctx.courante != nullptr && ctx.courante->critique ? *ctx.courante->critique : ctx.regles.critique;
+    a.seuil_critique = a.arme && ctx.courante->critique ? *ctx.courante->critique : ctx.regles.critique;
     a.ch = chances_attaque(loi_naturelle{*de, s.av}, a.bonus, a.defense, a.seuil_critique, *de, ctx.regles);
     if (s.degats == mode_degats::main) {
         const auto v = static_cast<double>(ajuster(s.valeur, s.operation, s.facteur));
         a.moyenne = degats_moyens(a.ch, v, v);
-    } else if (ctx.degats != nullptr) {
+    } else if (a.arme && ctx.degats != nullptr) {
         // The mean of a halved roll is not half the mean (each roll is
         // rounded down): then it is only near.
         double normal = ctx.degats->normal.moyenne;

@@ -157,7 +157,10 @@ double degats_moyens(const chances &c, double normal, double critique);
 //   defense  := nombre                                    absent: the table's
 //   degats   := "*" [nombre] [("/" | "*") nombre]         rolled, or V by hand;
 //                                                         halved, doubled
-// A bonus left out is the current weapon's.
+// A bonus left out is the current weapon's.  The current weapon takes part
+// in a line that leaves its bonus out or rolls its damage ("*"): its bonus,
+// crit threshold and damage; a line that gives both bonus and damage, or
+// no damage, is resolved by the rules alone.
 // ---------------------------------------------------------------------------
 
 // One form of the grammar, for the usage text, the manual and the parser's
@@ -227,6 +230,7 @@ struct attaque_prete {
     int bonus = 0;
     int defense = 0;
     int seuil_critique = 20;
+    bool arme = false;  // the current weapon takes part (its bonus left out, or its damage rolled)
     chances ch;
     std::optional<double> moyenne;  // expected damage of the attack, when known
     bool moyenne_exacte = true;

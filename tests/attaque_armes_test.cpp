@@ -153,7 +153,10 @@ TEST_F(table_tools, armes_prints_records_and_rankings) {
 
 TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage_pending) {
     ASSERT_TRUE(armes({"a15", "s2"}).status.ok());  // Rapière: +5, 1d8+3, crits from 19
-    const json r = ok_json(attaque({"--json", "14+5/15*9", "19+0/30*9", "1+30/15*9", "12+1/15*9/2", "15+0/15*9*2",
+    // The rapier takes part where the line calls on it (its bonus left out,
+    // or its damage rolled): its bonus and its crits from 19.  A line with
+    // its own bonus and damage is the rules' alone: crits on 20.
+    const json r = ok_json(attaque({"--json", "14+/15*9", "19+/30*9", "1+30/15*9", "12+1/15*9/2", "15+0/15*9*2",
                                     "20-5/15*", "A17+5/"}));
     struct attack_case {
         const char *entree;
@@ -161,17 +164,18 @@ TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage
         const char *resultat;
         std::optional<long long> degats;
         double chance;
+        bool arme;
     };
     const attack_case cases[] = {
-        {"14+5/15*9", 14, 5, 19, 15, "touche", 9, 11.0 / 20},
-        {"19+0/30*9", 19, 0, 19, 30, "critique", 9, 2.0 / 20},
-        {"1+30/15*9", 1, 30, 31, 15, "echec_critique", std::nullopt, 19.0 / 20},
-        {"12+1/15*9/2", 12, 1, 13, 15, "rate", std::nullopt, 7.0 / 20},
-        {"15+0/15*9*2", 15, 0, 15, 15, "touche", 18, 6.0 / 20},
-        {"20-5/15*", 20, -5, 15, 15, "critique", std::nullopt, 2.0 / 20},  // only the crits reach
+        {"14+/15*9", 14, 5, 19, 15, "touche", 9, 11.0 / 20, true},
+        {"19+/30*9", 19, 5, 24, 30, "critique", 9, 2.0 / 20, true},  // only the crits reach
+        {"1+30/15*9", 1, 30, 31, 15, "echec_critique", std::nullopt, 19.0 / 20, false},
+        {"12+1/15*9/2", 12, 1, 13, 15, "rate", std::nullopt, 7.0 / 20, false},
+        {"15+0/15*9*2", 15, 0, 15, 15, "touche", 18, 6.0 / 20, false},
+        {"20-5/15*", 20, -5, 15, 15, "critique", std::nullopt, 2.0 / 20, true},  // only the crits reach
         // Advantage on a physical die: the kept roll is typed, the odds are
         // those of two dice: 1 - (9/20)^2.
-        {"A17+5/", 17, 5, 22, 15, "touche", std::nullopt, 319.0 / 400},
+        {"A17+5/", 17, 5, 22, 15, "touche", std::nullopt, 319.0 / 400, false},
     };
     ASSERT_EQ(r.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -189,7 +193,8 @@ TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage
             EXPECT_EQ(o["degats"], *c.degats);
         }
         EXPECT_DOUBLE_EQ(o["chance"].get<double>(), c.chance);
-        EXPECT_EQ(o["arme"], 2);
+        EXPECT_EQ(o["arme"], c.arme ? json(2) : json(nullptr));
+        EXPECT_EQ(o["critique_des"], c.arme ? 19 : 20);
         EXPECT_EQ(o["physique"], true);
     }
     // The crit's damage rolled: 1d8+3+1d8.
@@ -197,7 +202,8 @@ TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage
     EXPECT_GE(crit, 5);
     EXPECT_LE(crit, 19);
     EXPECT_DOUBLE_EQ(r[0]["moyenne"].get<double>(), 9 * 11.0 / 20);  // typed damage on every hit
-    EXPECT_DOUBLE_EQ(r[6]["chance_critique"].get<double>(), 76.0 / 400);  // 1 - (18/20)^2
+    EXPECT_TRUE(r[6]["moyenne"].is_null()) << "no damage asked, no weapon called on";
+    EXPECT_DOUBLE_EQ(r[6]["chance_critique"].get<double>(), 39.0 / 400);  // 1 - (19/20)^2
 
     // The last hit's damage waits in the table's state, as combat sees it.
     const json s = combat_state();
@@ -234,9 +240,9 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
         << "an empty entry repeats the last attack";
     EXPECT_EQ(l[8].rfind("1d20 avec désavantage : ", 0), 0u) << l[8];
     EXPECT_NE(l[8].find(" - 2 = "), std::string::npos) << l[8];
-    // Both dice must reach 17: (4/20)^2, a crit when both show 20; the
-    // sword's mean is (15 x 7.5 + 1 x 12) / 400.
-    EXPECT_EQ(l[9], "  chance de toucher 4 % (critique 0,25 %), dégâts moyens 0,31 par attaque");
+    // Both dice must reach 17: (4/20)^2, a crit when both show 20; no damage
+    // asked and a bonus of its own: the sword plays no part.
+    EXPECT_EQ(l[9], "  chance de toucher 4 % (critique 0,25 %)");
     EXPECT_EQ(l[10], "3 attaques à +5 contre 15 (1d20) :");
     EXPECT_EQ(l[11].rfind("  1. ", 0), 0u);
     EXPECT_EQ(l[14].rfind("  touchées ", 0), 0u) << l[14];

@@ -420,8 +420,8 @@ TEST(attaque_preparer, expected_damage_by_hand) {
     const moyenne_case cases[] = {
         // Natural 10..19 hit (7.5), 20 crits (12).
         {"5/15*", 11.0 / 20, 10.0 / 20 * 7.5 + 1.0 / 20 * 12, true},
-        // No damage asked: the weapon's expectation all the same.
-        {"5/15", 11.0 / 20, 10.0 / 20 * 7.5 + 1.0 / 20 * 12, true},
+        // No damage asked, the weapon's bonus: its expectation all the same.
+        {"/15", 11.0 / 20, 10.0 / 20 * 7.5 + 1.0 / 20 * 12, true},
         {"5/15**2", 11.0 / 20, 2 * (10.0 / 20 * 7.5 + 1.0 / 20 * 12), true},
         {"5/15*/2", 11.0 / 20, (10.0 / 20 * 7.5 + 1.0 / 20 * 12) / 2, false},
         // By hand: 9 halved is 4 on every hit.
@@ -440,11 +440,34 @@ TEST(attaque_preparer, expected_damage_by_hand) {
         EXPECT_NEAR(*a.moyenne, c.moyenne, 1e-12);
         EXPECT_EQ(a.moyenne_exacte, c.exacte);
     }
-    // A weapon that crits from 19: 2 crits in 20.
+    // A weapon that crits from 19: 2 crits in 20, when the line calls on
+    // the weapon; a line with its own bonus and damage, or with no damage,
+    // is the rules' alone (crits on 20, nothing to expect without damage).
     with_weapon keen{"1d8+3", 5, 19};
-    const attaque_prete k = prete("5/15*", keen.ctx);
-    EXPECT_EQ(k.seuil_critique, 19);
-    EXPECT_NEAR(*k.moyenne, 9.0 / 20 * 7.5 + 2.0 / 20 * 12, 1e-12);
+    keen.ctx.defense = 15;
+    struct weapon_case {
+        const char *ligne;
+        bool arme;
+        int seuil;
+        std::optional<double> moyenne;
+    };
+    const weapon_case weapon_cases[] = {
+        {"5/15*", true, 19, 9.0 / 20 * 7.5 + 2.0 / 20 * 12},
+        {"/15*9", true, 19, 11.0 / 20 * 9},
+        {"/", true, 19, 9.0 / 20 * 7.5 + 2.0 / 20 * 12},
+        {"5/15*9", false, 20, 11.0 / 20 * 9},
+        {"5/15", false, 20, std::nullopt},
+    };
+    for (const auto &c : weapon_cases) {
+        SCOPED_TRACE(c.ligne);
+        const attaque_prete k = prete(c.ligne, keen.ctx);
+        EXPECT_EQ(k.arme, c.arme);
+        EXPECT_EQ(k.seuil_critique, c.seuil);
+        ASSERT_EQ(k.moyenne.has_value(), c.moyenne.has_value());
+        if (c.moyenne) {
+            EXPECT_NEAR(*k.moyenne, *c.moyenne, 1e-12);
+        }
+    }
 }
 
 TEST(attaque_preparer, refuses_what_the_context_lacks) {
