@@ -35,6 +35,7 @@ constexpr std::string_view de_regles = "de_attaque « {} » : les chances demand
 constexpr std::string_view formule = "formule « {} » refusée en position {} : {}";
 constexpr std::string_view repetition = "formule « {} » : une seule formule, sans répétition (x)";
 constexpr std::string_view negatif = "formule « {} » : elle peut donner {}, des dégâts sont positifs ou nuls";
+constexpr std::string_view trop_grand = "formule « {} » : elle peut donner {}, plus que les 1000000000000 de dégâts permis";
 constexpr std::string_view critique_negative = "formule « {} » : sa forme critique {} peut donner {}, des dégâts sont positifs ou nuls";
 constexpr std::string_view critique_refusee = "forme critique « {} » refusée : {}";
 constexpr std::string_view issue_echec = "échec critique";
@@ -275,6 +276,9 @@ degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme) {
     if (f.find_first_of("xX") != std::string::npos) throw Erreur(remplir(msg::repetition, {f}));
     const stats n = statistiques(f);
     if (n.min < 0) throw Erreur(remplir(msg::negatif, {f, en_texte(n.min)}));
+    // A crit doubled, a factor typed (*100) and a mob of 1000 stay far
+    // within 64 bits.
+    if (n.max > degats_formule_max) throw Erreur(remplir(msg::trop_grand, {f, en_texte(n.max)}));
     degats_arme d;
     d.normal = formule_degats{f, 1, n.min, n.max, n.moyenne, n.exacte};
     const std::string fc = formule_critique(f, forme);
@@ -287,6 +291,7 @@ degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme) {
     // Dice that can show less than 0 (Fudge dice) rolled once more could
     // take a crit below 0.
     if (c.min < 0) throw Erreur(remplir(msg::critique_negative, {f, fc, en_texte(c.min)}));
+    if (c.max > degats_formule_max) throw Erreur(remplir(msg::trop_grand, {fc, en_texte(c.max)}));
     const long long facteur = forme == DegatsCritiques::total_double ? 2 : 1;
     d.critique = formule_degats{fc, facteur, c.min * facteur, c.max * facteur, c.moyenne * static_cast<double>(facteur),
                                 c.exacte};

@@ -209,6 +209,7 @@ inline constexpr int bonus_max = 1000;
 inline constexpr int defense_max = 10000;
 inline constexpr long long degats_main_max = 1000000;
 inline constexpr int facteur_max = 100;
+inline constexpr long long degats_formule_max = 1000000000000LL;  // a damage formula's largest roll
 
 // ---------------------------------------------------------------------------
 // Resolution.

@@ -264,6 +264,10 @@ TEST(attaque_critique, refuses_formulas_that_are_no_damage) {
         {"1d8+", "formule « 1d8+ » refusée en position 5 : nombre attendu"},
         {"", "formule «  » refusée en position 1 : formule vide"},
         {"4dF+4", "formule « 4dF+4 » : sa forme critique 4dF+4+4dF peut donner -4, des dégâts sont positifs ou nuls"},
+        {"1000d1000000*1000000", "formule « 1000d1000000*1000000 » : elle peut donner 1000000000000000, plus que les "
+                                 "1000000000000 de dégâts permis"},
+        {"1000d1000000*1000", "formule « 1000d1000000*1000+1000d1000000*1000 » : elle peut donner 2000000000000, plus "
+                              "que les 1000000000000 de dégâts permis"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formule);
