@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,16 +216,19 @@ int lignes_terminal() {
             messages = {e.what()};
             message_erreur = true;
         }
-        const int fixes = 2 + 1 + journal_lignes + 1 + static_cast<int>(messages.size()) + 1 + 1 + 1;
+        // What the last command said, folded to the width of the window.
+        std::vector<std::string> affiches;
+        for (const auto &m : messages)
+            for (auto &l : table::plier(message_erreur ? std::string{t::erreur} + m : m, table::colonnes_ecran - 1))
+                affiches.push_back(std::move(l));
+        const int fixes = 2 + 1 + journal_lignes + 1 + static_cast<int>(affiches.size()) + 1 + 1 + 1;
         table::OptionsEcran o;
         o.couleurs = true;
         o.lignes_combattants = std::max(3, lignes_terminal() - fixes);
         for (const auto &l : table::tableau(scene, o)) ecran += l + "\n";
         ecran += "\x1b[2m── " + std::string{t::journal} + " " + std::string(static_cast<std::size_t>(table::colonnes_ecran - 5 - table::largeur(t::journal)), '-') + "\x1b[0m\n";
         for (const auto &j : journal) ecran += table::ajuster(j.texte, table::colonnes_ecran - 1) + "\n";
-        for (const auto &m : messages)
-            ecran += (message_erreur ? "\x1b[31m" + std::string{t::erreur} : std::string{"\x1b[1m"}) +
-                     table::ajuster(m, table::colonnes_ecran - 1 - (message_erreur ? 9 : 0)) + "\x1b[0m\n";
+        for (const auto &l : affiches) ecran += (message_erreur ? "\x1b[31m" : "\x1b[1m") + l + "\x1b[0m\n";
         ecran += "\x1b[2m" + std::string{table::rappel_commandes()} + "\x1b[0m\n> ";
         ecrire(ecran);
         vider();
@@ -385,6 +389,12 @@ int main(int argc, char *argv[]) {
         // The files are checked before anything is done.
         { const Donnees verifiees{dossier}; }
         table::Base base{dossier};
+        // Without a window, a reader that went away is an output that
+        // cannot be written: said, with status 1, instead of a silent end
+        // by the signal.  (Not for the window: the terminal program that
+        // startxterm starts would inherit the signal ignored.)
+        if (o.nouveau || o.historique || o.json || !o.commandes.empty() || (!motcle && commandes_en_flux()))
+            std::signal(SIGPIPE, SIG_IGN);
         if (o.nouveau) {
             table::Transaction tr{base};
             tr.nouveau_combat();

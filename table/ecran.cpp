@@ -135,6 +135,49 @@ std::string ajuster(std::string_view s, int voulue) {
     return r;
 }
 
+std::vector<std::string> plier(std::string_view s, int largeur_ligne) {
+    std::vector<std::string> lignes;
+    std::string courante;
+    int prise = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t fin = std::min(s.find(' ', i), s.size());
+        std::string_view mot = s.substr(i, fin - i);
+        i = fin + 1;
+        int l = largeur(mot);
+        if (prise > 0 && prise + 1 + l > largeur_ligne) {
+            lignes.push_back(std::move(courante));
+            courante.clear();
+            prise = 0;
+        }
+        while (l > largeur_ligne) {
+            // A word wider than a line: as much as fits, then the rest.
+            std::string morceau;
+            int pris = 0;
+            std::size_t octets = 0;
+            parcourir(mot, [&](std::string_view car, int lc) {
+                if (pris + lc > largeur_ligne) return false;
+                morceau += car;
+                pris += lc;
+                octets += car.size();
+                return true;
+            });
+            if (octets == 0) break;
+            lignes.push_back(std::move(morceau));
+            mot.remove_prefix(octets);
+            l = largeur(mot);
+        }
+        if (prise > 0) {
+            courante += ' ';
+            ++prise;
+        }
+        courante += mot;
+        prise += l;
+    }
+    if (!courante.empty() || lignes.empty()) lignes.push_back(std::move(courante));
+    return lignes;
+}
+
 std::string_view rappel_commandes() { return t::rappel; }
 
 std::vector<std::string> tableau(const Scene &s, const OptionsEcran &o) {

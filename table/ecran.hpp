@@ -27,6 +27,10 @@ struct OptionsEcran {
 // The title line, the column heads and one line per combatant.
 std::vector<std::string> tableau(const Scene &scene, const OptionsEcran &options);
 
+// The text in lines of at most that width, cut at blanks (a word longer
+// than a line is cut where it must).
+std::vector<std::string> plier(std::string_view utf8, int largeur_ligne);
+
 // The one-line reminder of the commands.
 std::string_view rappel_commandes();
 

@@ -6,13 +6,51 @@
 
 #include "toolkit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 
 namespace table {
 
+namespace detail {
+
 namespace {
+struct ParseurIncoherent {};
+}  // namespace
+
+void toml_incoherent() { throw ParseurIncoherent{}; }
+
+}  // namespace detail
+
+namespace {
+
+// The line of the first table name that starts with a character no key
+// has: what stops toml++ on its assumption.  0 when none is found.
+long ligne_nom_de_table(std::string_view contenu) {
+    long ligne = 0;
+    std::size_t debut = 0;
+    while (debut <= contenu.size()) {
+        ++ligne;
+        const std::size_t fin = std::min(contenu.find('\n', debut), contenu.size());
+        std::string_view l = contenu.substr(debut, fin - debut);
+        const auto blanc = [](std::string_view &v) {
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        };
+        blanc(l);
+        if (!l.empty() && l.front() == '[') {
+            l.remove_prefix(1);
+            if (!l.empty() && l.front() == '[') l.remove_prefix(1);
+            blanc(l);
+            const char c = l.empty() ? ']' : l.front();
+            const bool nue = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+            if (!nue && c != '"' && c != '\'' && c != ']' && c != '[') return ligne;
+        }
+        debut = fin + 1;
+    }
+    return 0;
+}
 
 std::string joindre(std::span<const std::string_view> mots) {
     std::string r;
@@ -35,65 +73,26 @@ std::string syntaxe_en_francais(std::string_view description) {
     return "syntaxe TOML incorrecte (" + std::string{description} + ")";
 }
 
-// The line of the first byte past ASCII that stands outside a text, a
-// comment or a multi-line text; 0 when there is none.  TOML has no place
-// for one there (keys and values are ASCII), and toml++ 3.3 reaches an
-// unreachable point on some of them (code points U+00A1 to U+0499 among
-// others, while it asks whether they are blanks): such a file is refused
-// here, with its line, before the parser sees it.
-long hors_guillemets(std::string_view s) {
-    long ligne = 1;
-    std::size_t i = s.starts_with("\xEF\xBB\xBF") ? 3 : 0;  // a byte order mark, which toml++ takes
-    auto triple = [&](char q) { return i + 2 < s.size() && s[i] == q && s[i + 1] == q && s[i + 2] == q; };
-    // Skips a text opened at i by q (one or three of them).
-    auto texte = [&](char q) {
-        const bool long_texte = triple(q);
-        i += long_texte ? 3 : 1;
-        while (i < s.size()) {
-            if (s[i] == '\n') {
-                if (!long_texte) return;  // a text cut by the line: the parser says so
-                ++ligne;
-            }
-            if (q == '"' && s[i] == '\\') {
-                if (i + 1 < s.size() && s[i + 1] == '\n') ++ligne;  // a line-ending backslash
-                i += 2;
-                continue;
-            }
-            if (long_texte ? triple(q) : s[i] == q) {
-                i += long_texte ? 3 : 1;
-                // Up to two quotes more close it too (""""" ends a text of "").
-                for (int k = 0; long_texte && k < 2 && i < s.size() && s[i] == q; ++k) ++i;
-                return;
-            }
-            ++i;
-        }
-    };
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '\n') {
-            ++ligne;
-            ++i;
-        } else if (c == '#') {
-            while (i < s.size() && s[i] != '\n') ++i;
-        } else if (c == '"' || c == '\'') {
-            texte(c);
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
-            return ligne;
-        } else {
-            ++i;
-        }
-    }
-    return 0;
-}
-
 toml::table analyser(std::string_view contenu, const std::string &nom) {
-    if (const long ligne = hors_guillemets(contenu); ligne > 0)
-        throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(ligne), textes::toml_hors_guillemets})};
+    // TOML has no place for a control character but tab and the line ends;
+    // toml++ stops on an assertion for some of them in a table's name, so
+    // they are refused before it reads anything.
+    long numero = 1;
+    for (const char c : contenu) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') ++numero;
+        else if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F)
+            throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(numero), textes::caractere_controle})};
+    }
     try {
         return toml::parse(contenu, nom);
     } catch (const toml::parse_error &e) {
         throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(e.source().begin.line),
                                                     syntaxe_en_francais(e.description())})};
+    } catch (const detail::ParseurIncoherent &) {
+        const long ligne = ligne_nom_de_table(contenu);
+        throw Erreur{remplir(textes::toml_syntaxe, {nom, ligne > 0 ? std::to_string(ligne) : std::string{"?"},
+                                                    textes::nom_de_table})};
     }
 }
 

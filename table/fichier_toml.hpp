@@ -4,14 +4,7 @@
 // the weapons alike.
 #pragma once
 
-// toml++'s own checks end the program (assert) on some malformed files, a
-// table header "[)]" for one, where its build without them reports a parse
-// error: the tools report that error in every build.  Every use of toml++
-// comes through this header, so that all see the same definition.
-#ifndef TOML_ASSERT
-#define TOML_ASSERT(expr) static_assert(true)
-#endif
-#include <toml++/toml.h>
+#include "table/toml.hpp"
 
 #include <filesystem>
 #include <initializer_list>

@@ -26,8 +26,6 @@ inline constexpr std::string_view pas_un_dossier = "ce n'est pas un dossier";
 inline constexpr std::string_view fichier_illisible = "{} : ne peut pas être lu : {}";
 inline constexpr std::string_view toml_syntaxe = "{}, ligne {} : {}";
 inline constexpr std::string_view toml_cle = "{}, ligne {}, clé « {} » : {}";
-inline constexpr std::string_view toml_hors_guillemets =
-    "caractère accentué ou non ASCII hors des guillemets (un texte s'écrit entre guillemets : \"mêlée\")";
 inline constexpr std::string_view cle_inconnue = "clé inconnue (clés permises : {})";
 inline constexpr std::string_view cle_manquante = "{}, ligne {}, clé « {} » : manquante dans cette table";
 inline constexpr std::string_view attendu_texte = "un texte entre guillemets est attendu";
@@ -40,6 +38,8 @@ inline constexpr std::string_view valeur_parmi = "« {} » n'est pas permis (val
 inline constexpr std::string_view entier_entre = "{} n'est pas entre {} et {}";
 inline constexpr std::string_view formule_fausse = "formule « {} » refusée en position {} : {}";
 inline constexpr std::string_view texte_vide = "le texte est vide";
+inline constexpr std::string_view nom_de_table = "nom de table incorrect (une clé est attendue après [)";
+inline constexpr std::string_view caractere_controle = "caractère de contrôle interdit dans un fichier TOML";
 inline constexpr std::string_view nom_double = "le nom « {} » est déjà pris plus haut";
 
 // The database.

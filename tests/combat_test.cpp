@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -255,6 +257,31 @@ TEST_F(Combat, AnOutputThatCannotBeWrittenIsSaidWithStatusOne) {
     EXPECT_NE(json().find("Aldéric"), std::string::npos);
 }
 
+TEST_F(Combat, AReaderThatWentAwayIsSaidWithStatusOne) {
+    // Standard output a pipe whose reading end is already closed.
+    int tube[2];
+    ASSERT_EQ(::pipe(tube), 0);
+    ::close(tube[0]);
+    const fs::path erreurs = dossier.path() / "erreurs";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(tube[1], 1);
+        const int e = ::open(erreurs.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(e, 2);
+        for (const auto &[k, v] : opts.env) ::setenv(k.c_str(), v.c_str(), 1);
+        ::execl(COMBAT_PATH, COMBAT_PATH, "--table", dossier.path().c_str(), "A1", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(tube[1]);
+    int statut = 0;
+    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(WIFEXITED(statut)) << "ended by signal " << WTERMSIG(statut);
+    EXPECT_EQ(WEXITSTATUS(statut), 1);
+    std::ifstream f{erreurs};
+    const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(texte, "combat : la sortie ne peut pas être écrite : tube fermé\n");
+}
+
 TEST_F(Combat, TheFolderIsMadeOnFirstUseWithTheExampleData) {
     const fs::path neuf = dossier.path() / "neuve";
     const auto r = run_in(neuf, {"A"});
@@ -291,6 +318,11 @@ TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     tape("\xc3\xa9=\"\r", "Gobelin 1 récupère 3 PV : PV 3/7");
     tape("x\r", "> ");  // ignored key: an empty line, nothing done
     tape("9r\r", "Erreur : aucun combattant n° 9");
+    // A message wider than the window is folded, not cut.
+    tape("AA\r", "cm-k, cr, p, P)");
+    EXPECT_NE(p.output().find("Erreur : « AA » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, c++V,"),
+              std::string::npos)
+        << p.output();
     tape("p\r", "annulé : 2+3");
     tape("P\r", "rétabli : 2+3");
     // The journal shows the last commands.

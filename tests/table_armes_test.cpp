@@ -133,12 +133,11 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
 }
 
 // Accented letters belong in texts and comments only; outside them the
-// file is refused with its line before the TOML parser meets them (toml++
-// 3.3 reaches an unreachable point on some, found by fuzzing).
+// file is refused with its line (toml++ 3.3 reaches an unreachable point on
+// some, found by fuzzing), and one with them in texts, comments and
+// multi-line texts, after a byte order mark, is read.
 TEST(armes_fichier, accents_outside_quotes_are_refused_with_their_line) {
     const regles_attaque r;
-    const std::string message = " : caractère accentué ou non ASCII hors des guillemets (un texte s'écrit entre "
-                                "guillemets : \"mêlée\")";
     struct accent_case {
         std::string text;
         int line;  // 0: the file is sound
@@ -165,7 +164,8 @@ TEST(armes_fichier, accents_outside_quotes_are_refused_with_their_line) {
             lire_armes_texte(c.text, "armes.toml", r);
             ADD_FAILURE() << "accepted";
         } catch (const table::Erreur &e) {
-            EXPECT_EQ(std::string{e.what()}, "armes.toml, ligne " + std::to_string(c.line) + message);
+            EXPECT_EQ(std::string{e.what()}.rfind("armes.toml, ligne " + std::to_string(c.line) + " : ", 0), 0u)
+                << e.what();
         }
     }
 }

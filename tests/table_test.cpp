@@ -4,6 +4,7 @@
 // database that keeps it (undo, redo, restart, two connections).
 #include "table/combat.hpp"
 #include "table/dossier.hpp"
+#include "table/ecran.hpp"
 #include "table/donnees.hpp"
 #include "table/erreur.hpp"
 #include "table/etat.hpp"
@@ -468,6 +469,15 @@ TEST(Table, BadTomlFilesNameTheFileTheLineAndTheKey) {
         {"etats.toml", "[[etat]]\nnom = \"Béni\"\nconcentration = \"oui\"\n",
          "etats.toml, ligne 3, clé « concentration » : true ou false est attendu"},
         {"etats.toml", "etat = 3\n", "etats.toml, ligne 1, clé « etat » : une liste de tables [[etat]] est attendue"},
+        // Control characters, where toml++ would stop on an assertion.
+        {"personnages.toml", "# ok\n[[\x17" "ersonnage]]\n", "personnages.toml, ligne 2 : caractère de contrôle interdit"},
+        {"etats.toml", "[[etat]]\nnom = \"A\"\n[[\x01]]\n", "etats.toml, ligne 3 : caractère de contrôle interdit"},
+        // A table's name that no key starts like, where toml++'s parser
+        // stops on an assumption of its own.
+        {"etats.toml", "[[etat]]\nnom = \"A\"\n\n  [/= 0\n", "etats.toml, ligne 4 : nom de table incorrect"},
+        // An accented name without its quotes, where toml++'s tables of
+        // characters reach a point they mark as unreachable.
+        {"personnages.toml", "[[personnage]]\nnom = Aldéric\n", "personnages.toml, ligne 2 : syntaxe TOML incorrecte"},
     };
     testsupport::temp_dir d{"table-toml"};
     for (const auto &c : cas) {
@@ -505,6 +515,17 @@ TEST(Table, TheExampleDataReadAndTheirPagesDocumentEveryKey) {
     for (const auto c : cles_personnage) EXPECT_NE(personnages.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
     const std::string etats = page("etats.toml.5");
     for (const auto c : cles_etat) EXPECT_NE(etats.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
+}
+
+TEST(Table, TextsAreMeasuredCutAndFoldedByTheirWidthOnScreen) {
+    EXPECT_EQ(largeur("Aldéric"), 7);
+    EXPECT_EQ(largeur("▶ 戦士"), 6);  // wide characters take two columns
+    EXPECT_EQ(ajuster("Aldéric", 10), "Aldéric   ");
+    EXPECT_EQ(ajuster("Éléonore d'Aubépine", 8), "Éléonor…");
+    EXPECT_EQ(ajuster("戦士戦士", 5), "戦士…");
+    EXPECT_EQ(plier("un deux trois quatre", 9), (std::vector<std::string>{"un deux", "trois", "quatre"}));
+    EXPECT_EQ(plier("Ŧhéödøraaaaa b", 5), (std::vector<std::string>{"Ŧhéöd", "øraaa", "aa b"}));
+    EXPECT_EQ(plier("", 5), (std::vector<std::string>{""}));
 }
 
 TEST(Table, TheFolderIsMadeOnFirstUseWithTheExampleData) {
