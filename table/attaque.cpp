@@ -19,7 +19,7 @@ namespace {
 namespace msg {
 constexpr std::string_view nombre_attendu = "nombre attendu";
 constexpr std::string_view nombre_trop_grand = "nombre trop grand";
-constexpr std::string_view barre_attendue = "« / » attendu entre le bonus et la défense (5/15 par exemple)";
+constexpr std::string_view barre_attendue = "« / » attendu entre le bonus et la défense ({} par exemple)";
 constexpr std::string_view caractere = "caractère inattendu « {} »";
 constexpr std::string_view foule = "une foule compte de 1 à {} attaques";
 constexpr std::string_view bonus = "le bonus va de -{} à {}";
@@ -436,8 +436,9 @@ lecture_attaque lire_attaque(std::string_view ligne) {
         }
     }
     if (!c.prendre('/')) {
-        if (c.fini()) return refus(c.position(), std::string{msg::barre_attendue});
-        if (c.car() == '*') return refus(c.position(), std::string{msg::barre_attendue});
+        // The example of the grammar's first form, the plain attack.
+        const std::string attendu = remplir(msg::barre_attendue, {grammaire_attaque().front().exemple});
+        if (c.fini() || c.car() == '*') return refus(c.position(), attendu);
         return refus(c.position(), caractere_inattendu(c.car()));
     }
     // defense := nombre
