@@ -129,6 +129,14 @@ TEST_F(table_tools, armes_ranks_the_weapons_by_their_exact_expected_damage) {
     EXPECT_TRUE(blind["defense"].is_null());
     EXPECT_TRUE(blind["armes"][0]["chance"].is_null());
     EXPECT_TRUE(blind["armes"][0]["moyenne"].is_null());
+
+    // Each change is a command of the fight's journal: combat's undo takes
+    // the last back, its redo brings it again.
+    ASSERT_TRUE(run(COMBAT_PATH, {"p"}).status.ok());
+    EXPECT_EQ(combat_state()["defense_adverse"], 15);
+    EXPECT_EQ(combat_state()["arme"], 2);
+    ASSERT_TRUE(run(COMBAT_PATH, {"P"}).status.ok());
+    EXPECT_TRUE(combat_state()["defense_adverse"].is_null());
 }
 
 TEST_F(table_tools, armes_prints_records_and_rankings) {
