@@ -7,8 +7,9 @@
 //            defence, or refused; one made ready is rolled, and its odds
 //            sum to 1, its outcome is the rules', its damage at least 0
 //   128-191  the rest as armes.toml: read, or refused with its line
-//   192-255  the rest as a damage formula: refused, or it and its crit
-//            forms never below 0, a crit's best never below the formula's
+//   192-255  the rest as a damage formula, with the crit form the first
+//            byte gives: refused, or it and its crit form never below 0
+//            nor past the limit, a crit's best never below the formula's
 // Any other exception, a crash or a sanitizer report is a fault.
 #include "table/armes.hpp"
 #include "table/attaque.hpp"
@@ -73,18 +74,18 @@ void une_ligne(std::string_view ligne) {
     if (r.degats && !coup) faute("damage on a miss", ligne);
 }
 
-void formule(std::string_view texte) {
-    for (const auto forme : {table::DegatsCritiques::des_doubles, table::DegatsCritiques::total_double,
-                             table::DegatsCritiques::max_plus_jet}) {
-        table::degats_arme d;
-        try {
-            d = table::preparer_degats(texte, forme);
-        } catch (const table::Erreur &) {
-            return;
-        }
-        if (d.normal.min < 0 || d.critique.min < 0) faute("damage that can be below 0", texte);
-        if (d.critique.max < d.normal.max) faute("a crit form whose best is below the formula's", texte);
+// One crit form a run (the statistics of a formula of exploding dice kept
+// or dropped are simulated, and slow under the sanitizers).
+void formule(std::string_view texte, table::DegatsCritiques forme) {
+    table::degats_arme d;
+    try {
+        d = table::preparer_degats(texte, forme);
+    } catch (const table::Erreur &) {
+        return;
     }
+    if (d.normal.min < 0 || d.critique.min < 0) faute("damage that can be below 0", texte);
+    if (d.critique.max < d.normal.max) faute("a crit form whose best is below the formula's", texte);
+    if (d.critique.max > table::degats_formule_max) faute("damage past the limit", texte);
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 faute("an error without its line", texte);
         }
     } else if (texte.size() <= 200) {
-        formule(texte);
+        formule(texte, static_cast<table::DegatsCritiques>(data[0] % 3));
     }
     return 0;
 }
