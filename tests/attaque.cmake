@@ -20,3 +20,12 @@ add_test(NAME attaque.installs_with_the_games
     test -f "$2/share/man/man5/armes.toml.5.gz" && test -f "$2/share/tirandelle/armes.toml"]]
     sh ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/attaque-install)
 set_tests_properties(attaque.installs_with_the_games PROPERTIES TIMEOUT 60)
+
+# The README's pictures of armes and attaque: the real windows on a virtual
+# display, attaque typed at.
+add_test(NAME attaque.screenshot_script_captures_the_windows
+         COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && \"$0\" \"$1\" \"$2\" >/dev/null &&
+                        file \"$2/armes-screenshot.png\" \"$2/attaque-screenshot.png\" | grep -c 'PNG image data' | grep -qx 2"
+                 ${PROJECT_SOURCE_DIR}/tools/make-weapon-screenshots $<TARGET_FILE_DIR:attaque>
+                 ${CMAKE_CURRENT_BINARY_DIR}/weapon-screenshots)
+set_tests_properties(attaque.screenshot_script_captures_the_windows PROPERTIES TIMEOUT 150)
