@@ -88,7 +88,7 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     ASSERT_NO_FATAL_FAILURE(unpack(games, root));
     const std::set<std::string> files = contents(root);
     std::vector<std::string> expected;
-    for (const std::string program : {"tirandelle", "calculette", "lancer", "combat"}) {
+    for (const std::string program : {"tirandelle", "calculette", "lancer", "combat", "attaque", "armes"}) {
         expected.push_back("usr/games/" + program);
         expected.push_back("usr/share/man/man6/" + program + ".6.gz");
         expected.push_back("usr/share/applications/" + program + ".desktop");
@@ -98,11 +98,11 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     expected.push_back("usr/share/icons/hicolor/scalable/apps/tirandelle.svg");
     expected.push_back(games_doc + "copyright");
     expected.push_back(games_doc + "changelog.gz");
-    for (const std::string program : {"tirandelle", "calculette", "lancer", "combat"})
+    for (const std::string program : {"tirandelle", "calculette", "lancer", "combat", "attaque", "armes"})
         expected.push_back("usr/share/metainfo/org.tirandelle." + program + ".metainfo.xml");
     // combat's example data, copied into a new table's folder, and the
     // pages of those files.
-    for (const std::string file : {"personnages.toml", "etats.toml", "regles.toml"}) {
+    for (const std::string file : {"personnages.toml", "etats.toml", "regles.toml", "armes.toml"}) {
         expected.push_back("usr/share/tirandelle/" + file);
         expected.push_back("usr/share/man/man5/" + file + ".5.gz");
     }
@@ -136,7 +136,8 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     // Stripped, as Debian's are: no symbol table and no build stamps left in
     // the programs; linked with every hardening flag (lintian -I checks the
     // rest: fortified functions, stack protector, PIE).
-    for (const char *program : {"usr/games/tirandelle", "usr/games/calculette", "usr/games/lancer", "usr/games/combat"}) {
+    for (const char *program : {"usr/games/tirandelle", "usr/games/calculette", "usr/games/lancer", "usr/games/combat",
+                                "usr/games/attaque", "usr/games/armes"}) {
         const piped_result sections = run_piped({"readelf", "-S", "-d", (root / program).string()}, "");
         ASSERT_TRUE(sections.status.ok()) << sections.err;
         EXPECT_EQ(sections.out.find(".symtab"), std::string::npos) << program;
@@ -192,7 +193,7 @@ TEST_F(package_test, changelog_and_pages_carry_this_version) {
                 << entry.path();
         }
         // Every program of the package is named in it.
-        for (const char *program : {"tirandelle", "lancer", "calculette"})
+        for (const char *program : {"tirandelle", "lancer", "calculette", "combat", "attaque", "armes"})
             EXPECT_NE(text.out.find(std::string{" "} + program + " "), std::string::npos) << program;
     }
 }
@@ -229,6 +230,19 @@ TEST_F(package_test, installed_programs_run) {
         {(root / "usr/games/combat").string(), "--table", (scratch.path() / "table").string(), "A"}, "", table_opts);
     EXPECT_TRUE(combat.status.ok()) << describe(combat.status) << combat.err;
     EXPECT_NE(combat.out.find("1. Ald\xc3\xa9ric (PJ)"), std::string::npos) << combat.out;
+
+    // armes ranks the example weapons on that table, and attaque leaves a
+    // hit's damage pending there.
+    const piped_result armes = run_piped(
+        {(root / "usr/games/armes").string(), "--table", (scratch.path() / "table").string(), "a15", "s2", "m"}, "",
+        table_opts);
+    EXPECT_TRUE(armes.status.ok()) << describe(armes.status) << armes.err;
+    EXPECT_NE(armes.out.find("   3 Hache \xc3\xa0 deux mains"), std::string::npos) << armes.out;
+    const piped_result attaque = run_piped(
+        {(root / "usr/games/attaque").string(), "--table", (scratch.path() / "table").string(), "14+5/*9"}, "",
+        table_opts);
+    EXPECT_TRUE(attaque.status.ok()) << describe(attaque.status) << attaque.err;
+    EXPECT_NE(attaque.out.find("9 d\xc3\xa9g\xc3\xa2ts en attente"), std::string::npos) << attaque.out;
 }
 
 TEST_F(package_test, development_package_holds_the_toolkit_files) {

@@ -2,3 +2,7 @@
 # The table's library in process: its files, its rules and its database.
 toolkit_add_test(table_test SOURCES table_test.cpp LIBS tirandelle_table TIMEOUT 120)
 target_compile_definitions(table_test PRIVATE DONNEES_EXEMPLE="${PROJECT_SOURCE_DIR}/share/tirandelle")
+# The weapons file, the attack line, the rules' outcomes and the exact odds,
+# rolled attacks against their laws.
+toolkit_add_test(table_attaque_test SOURCES table_attaque_test.cpp LIBS tirandelle_table TIMEOUT 120)
+toolkit_add_test(table_armes_test SOURCES table_armes_test.cpp LIBS tirandelle_table)

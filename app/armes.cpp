@@ -1,0 +1,510 @@
+// SPDX-License-Identifier: MIT
+// armes: the table's weapons ranked by their exact expected damage against
+// the adversary's defence; the defence and the current weapon (the one
+// attaque uses) kept in the table's shared state.
+//
+//   armes [--table DOSSIER]              the window: commands typed in the
+//                                        weapon entry mode, q to end
+//   armes [...] ENTREE...                applies them as if typed, prints, ends
+//   armes [...] --json [ENTREE...]       the state and the last list shown, for scripts
+//
+// With its standard input a pipe or a file, armes reads one entry a line and
+// ends at the end of its input.  A defence or a weapon chosen is committed
+// to the table's database before it is shown.
+//
+// Exit status: 0; 2 for a bad option or an entry that does not parse or
+// names no weapon (nothing is then changed); 1 for a file, the database or
+// the output failing.
+
+#include "outil_table.hpp"
+
+#include "table/armes.hpp"
+#include "table/ecran.hpp"
+#include "table/etat.hpp"
+
+#include "toolkit.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <variant>
+
+namespace {
+
+using namespace outil;
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+// The program's texts (UTF-8).
+namespace t {
+constexpr std::string_view usage[] = {
+    "Usage : armes [--table DOSSIER] [--json] [ENTREE...]",
+    "Classe les armes de la table (armes.toml) par leurs dégâts moyens exacts par",
+    "attaque contre la défense adverse, et choisit l'arme courante d'attaque.",
+    "Sans entrée, ouvre sa fenêtre et lit les commandes tapées (q pour quitter) ;",
+    "avec des entrées, les applique comme tapées, affiche et s'arrête.",
+    "",
+    "Entrées :",
+};
+constexpr std::string_view usage_fin[] = {
+    "",
+    "Options :",
+    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
+    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
+    "  --json           une ligne JSON : défense, arme courante et dernière liste",
+    "  -h, --aide       affiche cette aide",
+    "",
+    "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est changé) ;",
+    "1 si un fichier, la base ou la sortie fait défaut.",
+};
+constexpr std::string_view titre_fenetre = "Armes";
+constexpr char titre_banniere[] = "Armes : le choix de l'arme";
+constexpr std::string_view rappel[] = {
+    "k fiche de l'arme k ; m armes de mêlée, d à distance, la meilleure d'abord ;",
+    "a15 défense adverse 15 ; s2 l'arme 2 devient l'arme courante d'attaque",
+};
+constexpr std::string_view pas_d_arme = "pas d'arme {} : armes.toml en a {}";
+constexpr std::string_view aucune_arme = "armes.toml n'a aucune arme";
+constexpr std::string_view defense_hors = "la défense va de 0 à {}";
+constexpr std::string_view etat = "Défense adverse : {} ; arme courante : {}";
+constexpr std::string_view defense_inconnue = "inconnue (a15 la fixe)";
+constexpr std::string_view sans_arme = "aucune (s1 en choisit une)";
+constexpr std::string_view arme_nommee = "{} {}";
+constexpr std::string_view toutes = "Les armes de la table :";
+constexpr std::string_view classees = "Armes {} contre la défense {}, la meilleure d'abord :";
+constexpr std::string_view classees_sans_defense = "Armes {} par dégâts moyens d'un coup (défense inconnue : a15 la fixe) :";
+constexpr std::string_view de_melee = "de mêlée";
+constexpr std::string_view a_distance = "à distance";
+constexpr std::string_view aucune_du_type = "  aucune arme {} dans armes.toml";
+constexpr std::string_view entetes[] = {"N°", "Arme", "Type", "Dégâts", "Bonus", "Crit.", "Toucher"};
+constexpr std::string_view par_attaque = "Moyenne";
+constexpr std::string_view par_coup = "Par coup";
+constexpr std::string_view inconnu = "—";
+constexpr std::string_view environ = "≈ ";
+constexpr std::string_view fiche = "Arme {} : {} ({})";
+constexpr std::string_view fiche_bonus = "  bonus {}, critique dès {}{}";
+constexpr std::string_view critique_regles = " (celui des règles)";
+constexpr std::string_view fiche_degats = "  {} {}, en moyenne {} ; critique {}, en moyenne {}";
+constexpr std::string_view degats_mot = "dégâts";
+constexpr std::string_view deux_mains_mot = "à deux mains";
+constexpr std::string_view fiche_portee = "  portée {}";
+constexpr std::string_view fiche_proprietes = "  propriétés : {}";
+constexpr std::string_view fiche_notes = "  notes : {}";
+constexpr std::string_view fiche_chances = "  contre {} : toucher {}{}, dégâts moyens {}{} par attaque";
+constexpr std::string_view fiche_critique = " (critique {})";
+constexpr std::string_view fiche_sans_defense = "  défense adverse inconnue : a15 la fixe pour voir les chances";
+constexpr std::string_view double_total = "2 × ({})";
+constexpr std::string_view defense_posee = "Défense adverse : {}.";
+constexpr std::string_view defense_effacee = "Défense adverse oubliée.";
+constexpr std::string_view arme_posee = "Arme courante : {} {}.";
+constexpr std::string_view arme_effacee = "Plus d'arme courante.";
+constexpr std::string_view journal_defense = "défense adverse : {}";
+constexpr std::string_view journal_defense_effacee = "défense adverse oubliée";
+constexpr std::string_view journal_arme = "arme courante : {} {}";
+constexpr std::string_view journal_arme_effacee = "plus d'arme courante";
+}  // namespace t
+
+std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
+
+// The files and the shared state as they are now.
+struct Contexte {
+    Donnees d;
+    table::Scene scene;
+    Contexte(const fs::path &dossier, table::Base &base) : d{dossier}, scene{base.scene()} {}
+};
+
+// What the last entry showed, for the JSON: its weapons in their order.
+struct Vue {
+    std::vector<table::evaluation> liste;
+    bool classee = false;
+};
+
+std::variant<table::saisie_armes, table::erreur_saisie> verifier(std::string_view entree, const Contexte &c) {
+    const table::lecture_armes l = table::lire_commande_armes(entree);
+    if (l.erreur) return *l.erreur;
+    const table::saisie_armes s = *l.saisie;
+    const int n = static_cast<int>(c.d.armes.size());
+    const bool numero = s.commande == table::commande_armes::fiche ||
+                        (s.commande == table::commande_armes::courante && s.valeur);
+    if (numero && n == 0) return table::erreur_saisie{0, std::string{t::aucune_arme}};
+    if (numero && (*s.valeur < 1 || *s.valeur > n))
+        return table::erreur_saisie{0, table::remplir(t::pas_d_arme, {std::to_string(*s.valeur), std::to_string(n)})};
+    if (s.commande == table::commande_armes::defense && s.valeur && *s.valeur > table::defense_max)
+        return table::erreur_saisie{0, table::remplir(t::defense_hors, {std::to_string(table::defense_max)})};
+    return s;
+}
+
+std::string etat_ligne(const Contexte &c) {
+    const std::string defense =
+        c.scene.defense_adverse ? std::to_string(*c.scene.defense_adverse) : std::string{t::defense_inconnue};
+    const table::arme_prete *a = c.d.arme(c.scene.arme);
+    const std::string arme = a != nullptr ? table::remplir(t::arme_nommee, {std::to_string(a->a.numero), a->a.nom})
+                                          : std::string{t::sans_arme};
+    return table::remplir(t::etat, {defense, arme});
+}
+
+std::string cadre_droite(std::string_view s, int largeur) {
+    const int l = table::largeur(s);
+    return std::string(static_cast<std::size_t>(std::max(0, largeur - l)), ' ') + std::string{s};
+}
+
+// One line of the table, in 79 columns: the mark of the current weapon,
+// then each column at its width, numbers to the right.
+std::string rangee(std::string_view marque, std::string_view numero, std::string_view nom, std::string_view type,
+                   std::string_view degats, std::string_view bonus, std::string_view critique,
+                   std::string_view toucher, std::string_view moyenne) {
+    return std::string{marque} + cadre_droite(numero, 3) + " " + table::ajuster(nom, 22) + " " +
+           table::ajuster(type, 8) + " " + table::ajuster(degats, 12) + " " + cadre_droite(bonus, 5) + " " +
+           cadre_droite(critique, 5) + " " + cadre_droite(toucher, 7) + "  " + cadre_droite(moyenne, 8);
+}
+
+std::vector<std::string> tableau(const Contexte &c, const std::vector<table::evaluation> &liste) {
+    const bool defense = c.scene.defense_adverse.has_value();
+    std::vector<std::string> out;
+    const auto &e = t::entetes;
+    out.push_back(rangee(" ", e[0], e[1], e[2], e[3], e[4], e[5], e[6], defense ? t::par_attaque : t::par_coup));
+    for (const table::evaluation &v : liste) {
+        const table::arme &a = c.d.armes[static_cast<std::size_t>(v.numero - 1)].a;
+        const std::string approx = v.exacte ? "" : std::string{t::environ};
+        const std::string toucher = v.chance ? table::pourcentage(*v.chance) : std::string{t::inconnu};
+        const double m = v.moyenne.value_or(v.moyenne_touche);
+        out.push_back(rangee(c.scene.arme == a.numero ? "*" : " ", std::to_string(a.numero), a.nom,
+                             table::texte_type(a.type), a.degats, signe(a.bonus),
+                             std::to_string(a.critique.value_or(c.d.attaque.critique)), toucher,
+                             approx + table::nombre_francais(m)));
+    }
+    return out;
+}
+
+std::string forme_critique(const table::formule_degats &f) {
+    return f.facteur == 2 ? table::remplir(t::double_total, {f.texte}) : f.texte;
+}
+
+std::vector<std::string> fiche(const Contexte &c, int numero) {
+    const table::arme_prete &p = c.d.armes[static_cast<std::size_t>(numero - 1)];
+    const table::arme &a = p.a;
+    std::vector<std::string> out;
+    out.push_back(table::remplir(t::fiche, {std::to_string(a.numero), a.nom, table::texte_type(a.type)}));
+    out.push_back(table::remplir(t::fiche_bonus, {signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
+                                                  a.critique ? std::string_view{} : t::critique_regles}));
+    auto degats = [&](std::string_view mot, const std::string &formule, const table::degats_arme &d) {
+        out.push_back(table::remplir(t::fiche_degats, {mot, formule, table::nombre_francais(d.normal.moyenne),
+                                                       forme_critique(d.critique),
+                                                       table::nombre_francais(d.critique.moyenne)}));
+    };
+    degats(t::degats_mot, a.degats, p.degats);
+    if (p.deux_mains) degats(t::deux_mains_mot, *a.degats_deux_mains, *p.deux_mains);
+    if (a.portee) out.push_back(table::remplir(t::fiche_portee, {*a.portee}));
+    if (!a.proprietes.empty()) {
+        std::string mots;
+        for (const auto &m : a.proprietes) mots += (mots.empty() ? "" : ", ") + m;
+        out.push_back(table::remplir(t::fiche_proprietes, {mots}));
+    }
+    if (a.notes) out.push_back(table::remplir(t::fiche_notes, {*a.notes}));
+    if (!c.scene.defense_adverse) {
+        out.push_back(std::string{t::fiche_sans_defense});
+        return out;
+    }
+    const table::de_attaque de = table::de_des_regles(c.d.attaque);
+    const table::chances ch =
+        table::chances_attaque(table::loi_naturelle{de, table::avantage::aucun}, a.bonus, *c.scene.defense_adverse,
+                               a.critique.value_or(c.d.attaque.critique), de, c.d.attaque);
+    const table::evaluation e = table::evaluer(p, c.scene.defense_adverse, c.d.attaque);
+    out.push_back(table::remplir(
+        t::fiche_chances,
+        {std::to_string(*c.scene.defense_adverse), table::pourcentage(ch.toucher()),
+         ch.critique > 0 ? table::remplir(t::fiche_critique, {table::pourcentage(ch.critique)}) : std::string{},
+         e.exacte ? std::string_view{} : t::environ, table::nombre_francais(*e.moyenne)}));
+    return out;
+}
+
+std::vector<table::evaluation> toutes_evaluees(const Contexte &c) {
+    std::vector<table::evaluation> out;
+    for (const auto &a : c.d.armes) out.push_back(table::evaluer(a, c.scene.defense_adverse, c.d.attaque));
+    return out;
+}
+
+// What an entry shows, once its change (if any) is committed.
+std::vector<std::string> montrer(const table::saisie_armes &s, const Contexte &c, Vue &vue) {
+    std::vector<std::string> out;
+    vue = Vue{toutes_evaluees(c), false};
+    switch (s.commande) {
+    case table::commande_armes::liste:
+        out.push_back(etat_ligne(c));
+        out.push_back(std::string{t::toutes});
+        for (auto &l : tableau(c, vue.liste)) out.push_back(std::move(l));
+        break;
+    case table::commande_armes::melee:
+    case table::commande_armes::distance: {
+        const bool melee = s.commande == table::commande_armes::melee;
+        const std::string_view quoi = melee ? t::de_melee : t::a_distance;
+        vue = Vue{table::classer_armes(c.d.armes, melee ? table::type_arme::melee : table::type_arme::distance,
+                                       c.scene.defense_adverse, c.d.attaque),
+                  true};
+        out.push_back(etat_ligne(c));
+        out.push_back(c.scene.defense_adverse
+                          ? table::remplir(t::classees, {quoi, std::to_string(*c.scene.defense_adverse)})
+                          : table::remplir(t::classees_sans_defense, {quoi}));
+        if (vue.liste.empty()) out.push_back(table::remplir(t::aucune_du_type, {quoi}));
+        else
+            for (auto &l : tableau(c, vue.liste)) out.push_back(std::move(l));
+        break;
+    }
+    case table::commande_armes::fiche:
+        out = fiche(c, *s.valeur);
+        break;
+    case table::commande_armes::defense:
+        out.push_back(s.valeur ? table::remplir(t::defense_posee, {std::to_string(*s.valeur)})
+                               : std::string{t::defense_effacee});
+        break;
+    case table::commande_armes::courante: {
+        const table::arme_prete *a = c.d.arme(s.valeur);
+        out.push_back(a != nullptr ? table::remplir(t::arme_posee, {std::to_string(a->a.numero), a->a.nom})
+                                   : std::string{t::arme_effacee});
+        if (a != nullptr) {
+            auto f = fiche(c, a->a.numero);
+            out.push_back(f.back());
+        }
+        break;
+    }
+    }
+    return out;
+}
+
+// The change an entry makes to the shared state, as one command of the
+// fight's journal (combat's undo takes it back), in the transaction given.
+void appliquer(table::Transaction &tr, const table::saisie_armes &s, const Contexte &c) {
+    table::Scene scene = tr.scene();
+    std::string texte;
+    if (s.commande == table::commande_armes::defense) {
+        scene.defense_adverse = s.valeur;
+        texte = s.valeur ? table::remplir(t::journal_defense, {std::to_string(*s.valeur)})
+                         : std::string{t::journal_defense_effacee};
+    } else if (s.commande == table::commande_armes::courante) {
+        scene.arme = s.valeur;
+        const table::arme_prete *a = c.d.arme(s.valeur);
+        texte = a != nullptr ? table::remplir(t::journal_arme, {std::to_string(a->a.numero), a->a.nom})
+                             : std::string{t::journal_arme_effacee};
+    } else {
+        return;
+    }
+    tr.enregistrer(texte, texte, scene);
+}
+
+bool change(const table::saisie_armes &s) {
+    return s.commande == table::commande_armes::defense || s.commande == table::commande_armes::courante;
+}
+
+json en_json(const Contexte &c, const Vue &vue) {
+    json o;
+    o["defense"] = c.scene.defense_adverse ? json(*c.scene.defense_adverse) : json(nullptr);
+    o["courante"] = c.d.arme(c.scene.arme) != nullptr ? json(*c.scene.arme) : json(nullptr);
+    o["classee"] = vue.classee;
+    json liste = json::array();
+    for (const table::evaluation &e : vue.liste) {
+        const table::arme_prete &p = c.d.armes[static_cast<std::size_t>(e.numero - 1)];
+        json a;
+        a["numero"] = e.numero;
+        a["nom"] = p.a.nom;
+        a["type"] = table::texte_type(p.a.type);
+        a["degats"] = p.a.degats;
+        a["chance"] = e.chance ? json(*e.chance) : json(nullptr);
+        a["moyenne"] = e.moyenne ? json(*e.moyenne) : json(nullptr);
+        a["bonus"] = p.a.bonus;
+        a["critique"] = p.a.critique.value_or(c.d.attaque.critique);
+        a["moyenne_touche"] = e.moyenne_touche;
+        a["degats_critiques"] = forme_critique(p.degats.critique);
+        a["moyenne_critique"] = p.degats.critique.moyenne;
+        a["moyenne_exacte"] = e.exacte;
+        liste.push_back(std::move(a));
+    }
+    o["armes"] = std::move(liste);
+    return o;
+}
+
+void aide() {
+    for (const auto l : t::usage) ligne(l);
+    for (const table::forme_saisie &f : table::grammaire_armes())
+        ligne("  " + table::ajuster(f.forme, 8) + " " + std::string{f.sens});
+    for (const auto l : t::usage_fin) ligne(l);
+    vider();
+}
+
+// Entries of the command line: all read and checked first, so that one
+// refused changes nothing; the changes in one transaction, committed before
+// anything is shown.
+int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
+    std::vector<table::saisie_armes> saisies;
+    {
+        const Contexte c{dossier, base};
+        for (const std::string &e : o.entrees) {
+            auto v = verifier(e, c);
+            if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
+                dire_erreur(refus(e, *err));
+                return statut_refus;
+            }
+            saisies.push_back(std::get<table::saisie_armes>(v));
+        }
+        bool changes = false;
+        for (const auto &s : saisies) changes = changes || change(s);
+        if (changes) {
+            table::Transaction tr{base};
+            for (const auto &s : saisies) appliquer(tr, s, c);
+            tr.valider();
+        }
+    }
+    // Each entry shown with the state as it stood after it.
+    const Contexte avant{dossier, base};
+    table::Scene scene = avant.scene;
+    Vue vue{toutes_evaluees(avant), false};
+    std::vector<std::string> sorties;
+    for (const auto &s : saisies) {
+        Contexte c{dossier, base};
+        if (s.commande == table::commande_armes::defense) scene.defense_adverse = s.valeur;
+        if (s.commande == table::commande_armes::courante) scene.arme = s.valeur;
+        c.scene = scene;
+        const auto lignes = montrer(s, c, vue);
+        if (!o.json) sorties.insert(sorties.end(), lignes.begin(), lignes.end());
+    }
+    if (o.json) {
+        Contexte c{dossier, base};
+        ligne(en_json(c, vue).dump());
+    } else {
+        for (const auto &l : sorties) ligne(l);
+    }
+    vider();
+    return statut_ok;
+}
+
+// Standard input a pipe or a file: one entry a line, each committed and shown
+// ("> ENTREE" then its lines) before the next is read.
+int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
+    Vue vue;
+    bool vue_faite = false;
+    int statut = statut_ok;
+    chaque_ligne([&](std::string_view l) {
+        if (statut != statut_ok) return;
+        try {
+            table::saisie_armes s;
+            {
+                const Contexte c{dossier, base};
+                auto v = verifier(l, c);
+                if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
+                    dire_erreur(refus(l, *err));
+                    return;
+                }
+                s = std::get<table::saisie_armes>(v);
+                if (change(s)) {
+                    table::Transaction tr{base};
+                    appliquer(tr, s, c);
+                    tr.valider();
+                }
+            }
+            const Contexte c{dossier, base};
+            const auto lignes = montrer(s, c, vue);
+            vue_faite = true;
+            if (json_demande) return;
+            ligne("> " + std::string{l});
+            for (const auto &x : lignes) ligne(x);
+            vider();
+        } catch (const table::ErreurBaseAbimee &e) {
+            dire_erreur(e.what());
+            statut = statut_echec;
+        } catch (const table::Erreur &e) {
+            dire_erreur(e.what());
+        }
+    });
+    if (json_demande && statut == statut_ok) {
+        const Contexte c{dossier, base};
+        if (!vue_faite) vue = Vue{toutes_evaluees(c), false};
+        ligne(en_json(c, vue).dump());
+    }
+    vider();
+    return statut;
+}
+
+// The window: the list first, then commands typed in the weapon entry mode,
+// each against the files and the shared state as they are at that moment.
+[[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(nullptr);
+    Titre(argc, args.data(), t::titre_fenetre.data(), t::titre_banniere, "5F");
+    for (const auto l : t::rappel) ligne(l);
+    bool debut = true;
+    for (;;) {
+        char saisie[TOOLKIT_LIGNE_SIZE] = "";
+        if (!debut) {
+            ecrire("> ");
+            vider();
+            nomajloc_choix_arme(saisie, 1);  // q ends the program; every change is committed
+        }
+        debut = false;
+        try {
+            table::saisie_armes s;
+            {
+                const Contexte c{dossier, base};
+                auto v = verifier(saisie, c);
+                if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
+                    if (err->position > 0) ligne(std::string(static_cast<std::size_t>(err->position + 1), ' ') + "^");
+                    ligne(std::string{outil::t::erreur} + err->message);
+                    continue;
+                }
+                s = std::get<table::saisie_armes>(v);
+                if (change(s)) {
+                    table::Transaction tr{base};
+                    appliquer(tr, s, c);
+                    tr.valider();
+                }
+            }
+            const Contexte c{dossier, base};
+            Vue vue;
+            for (const auto &l : montrer(s, c, vue)) ligne(l);
+        } catch (const table::ErreurBaseAbimee &e) {
+            ligne(std::string{outil::t::erreur} + e.what());
+            vider();
+            (void)Pause();
+            std::exit(statut_echec);
+        } catch (const table::Erreur &e) {
+            ligne(std::string{outil::t::erreur} + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    nom_programme = "armes";
+    const auto o = lire_options(argc, argv, false);
+    if (!o) return statut_refus;
+    if (o->aide) {
+        aide();
+        return statut_ok;
+    }
+    try {
+        const fs::path dossier = table::dossier_table(o->dossier);
+        table::preparer_dossier(dossier);
+        { const Donnees verifiees{dossier}; }  // the files are checked before anything is done
+        table::Base base{dossier};
+        // Out of the window, a closed pipe is a write that fails, said in
+        // French, not a silent death.  (Not for the window: an ignored
+        // signal would pass to the terminal program it starts.)
+        if (!o->entrees.empty()) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return arguments(base, dossier, *o);
+        }
+        if (!o->fenetre && entrees_en_flux()) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return flux(base, dossier, o->json);
+        }
+        if (o->json) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return arguments(base, dossier, *o);
+        }
+        session(argc, argv, base, dossier);
+    } catch (const table::Erreur &e) {
+        dire_erreur(e.what());
+        return statut_echec;
+    }
+}

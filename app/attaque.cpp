@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: MIT
+// attaque: attacks resolved by the table's own rules, with the chance to
+// hit and the expected damage of each, the damage of a hit left pending for
+// combat.
+//
+//   attaque [--table DOSSIER] [--graine N]          the window: attacks typed in
+//                                                   the attack entry mode, q to end
+//   attaque [...] ENTREE...                         resolves them as if typed,
+//                                                   prints and ends
+//   attaque [...] --json ENTREE...                  one JSON object per attack
+//
+// With its standard input a pipe or a file, attaque reads one entry a line
+// and ends at the end of its input.  The damage of a hit is committed to
+// the table's database (pending, where combat applies it with c-) before
+// the attack is shown.
+//
+// Exit status: 0; 2 for a bad option or an entry that does not parse or
+// that the table cannot resolve (nothing is then rolled or changed); 1 for
+// a file, the database or the output failing.
+
+#include "outil_table.hpp"
+
+#include "table/attaque.hpp"
+#include "table/ecran.hpp"
+#include "table/etat.hpp"
+
+#include "toolkit.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <variant>
+
+namespace {
+
+using namespace outil;
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+
+// The program's texts (UTF-8).
+namespace t {
+constexpr std::string_view usage[] = {
+    "Usage : attaque [--table DOSSIER] [--graine N] [--json] [ENTREE...]",
+    "Résout des attaques selon les règles de la table : jet, total, défense, touché",
+    "ou raté, dégâts ; avec la chance de toucher et les dégâts moyens de chacune.",
+    "Les dégâts d'un coup au but restent en attente pour combat (c- les inflige).",
+    "Sans entrée, ouvre sa fenêtre et lit les attaques tapées (q pour quitter) ;",
+    "avec des entrées, les résout comme tapées, les affiche et s'arrête.",
+    "",
+    "Entrées (l'arme courante et la défense adverse se choisissent dans armes) :",
+};
+constexpr std::string_view usage_fin[] = {
+    "",
+    "Options :",
+    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
+    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
+    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets",
+    "  --json           une ligne JSON : la liste des attaques, pour les scripts",
+    "  -h, --aide       affiche cette aide",
+    "",
+    "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est lancé ni",
+    "changé) ; 1 si un fichier, la base ou la sortie fait défaut.",
+};
+constexpr std::string_view titre_fenetre = "Attaque";
+constexpr char titre_banniere[] = "Attaque : les jets de la table";
+constexpr std::string_view rappel[] = {
+    "5/15 bonus +5 contre 15 ; 14+5/15 dé physique ; A avantage, -A désavantage",
+    "* dégâts de l'arme, *9 à la main (*9/2, *9*2) ; 6*5/15 six attaques ;",
+    "Entrée : la même attaque ; l'arme et la défense se choisissent dans armes",
+};
+constexpr std::string_view rien_a_repeter = "aucune attaque à répéter";
+constexpr std::string_view avec_avantage = " avec avantage";
+constexpr std::string_view avec_desavantage = " avec désavantage";
+constexpr std::string_view de_physique = "dé physique";
+constexpr std::string_view une = "{} : {} {} {} = {} contre {} : {}";
+constexpr std::string_view degats = ", {} dégâts";
+constexpr std::string_view detail = "  dégâts : {}";
+constexpr std::string_view chance = "  chance de toucher {}";
+constexpr std::string_view chance_critique = " (critique {})";
+constexpr std::string_view moyenne = ", dégâts moyens {}{} par attaque";
+constexpr std::string_view moyenne_foule = ", dégâts moyens {}{} ({}{} pour les {})";
+constexpr std::string_view environ = "≈ ";
+constexpr std::string_view en_attente = "  {} dégâts en attente : « c- » dans combat les inflige au combattant c";
+constexpr std::string_view foule = "{} attaques{} à {} contre {} ({}) :";
+constexpr std::string_view membre = "  {}. {} {} {} = {} : {}";
+constexpr std::string_view bilan = "  touchées {} (critiques {}), ratées {} (échecs critiques {}), dégâts {}";
+constexpr std::string_view source = "attaque {}";
+constexpr std::string_view source_arme = "attaque {} : {}";
+constexpr std::string_view journal = "dégâts en attente : {} ({})";
+constexpr std::string_view courante = "Arme courante : {} {} ({}, {}{}) ; défense adverse : {}";
+constexpr std::string_view critique_des = ", critique dès {}";
+constexpr std::string_view sans_arme = "Aucune arme courante (s1 dans armes) ; défense adverse : {}";
+constexpr std::string_view arme_disparue = "l'arme courante {} n'est plus dans armes.toml : aucune arme courante";
+constexpr std::string_view defense_a_taper = "à taper (5/15)";
+}  // namespace t
+
+std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
+
+// What an entry is resolved against: the table's files and the shared
+// state as they are now.  Holds pointers into itself: built in place.
+struct Contexte {
+    Donnees d;
+    table::Scene scene;
+    const table::arme_prete *courante = nullptr;
+    table::contexte_attaque ctx;
+
+    Contexte(const fs::path &dossier, table::Base &base) : d{dossier}, scene{base.scene()} {
+        courante = d.arme(scene.arme);
+        ctx.regles = d.attaque;
+        if (courante != nullptr) {
+            ctx.courante = &courante->a;
+            ctx.degats = &courante->degats;
+        }
+        ctx.defense = scene.defense_adverse;
+    }
+    Contexte(const Contexte &) = delete;
+    Contexte &operator=(const Contexte &) = delete;
+
+    // The line that says which weapon and defence the attacks use.
+    std::string etat() const {
+        const std::string defense = scene.defense_adverse ? std::to_string(*scene.defense_adverse)
+                                                          : std::string{t::defense_a_taper};
+        if (courante == nullptr) return table::remplir(t::sans_arme, {defense});
+        const table::arme &a = courante->a;
+        const std::string crit = a.critique ? table::remplir(t::critique_des, {std::to_string(*a.critique)}) : "";
+        return table::remplir(t::courante, {std::to_string(a.numero), a.nom, signe(a.bonus), a.degats, crit, defense});
+    }
+};
+
+// The last attack, for an empty entry.
+struct Memoire {
+    std::optional<table::attaque_saisie> derniere;
+    std::string texte;
+};
+
+struct Prete {
+    std::string entree;  // as typed (the last one's for an empty entry)
+    table::attaque_prete a;
+};
+
+std::variant<Prete, table::erreur_saisie> preparer_entree(std::string_view entree, const Contexte &c, Memoire &m) {
+    table::attaque_saisie s;
+    std::string texte{entree};
+    if (entree.empty()) {
+        if (!m.derniere) return table::erreur_saisie{0, std::string{t::rien_a_repeter}};
+        s = *m.derniere;
+        texte = m.texte;
+    } else {
+        const table::lecture_attaque l = table::lire_attaque(entree);
+        if (l.erreur) return *l.erreur;
+        s = *l.attaque;
+    }
+    const table::preparation p = table::preparer(s, c.ctx);
+    if (p.erreur) return *p.erreur;
+    m.derniere = s;
+    m.texte = texte;
+    return Prete{texte, *p.attaque};
+}
+
+// One entry rolled: every attack of it, and the damage left pending.
+struct Coup {
+    Prete p;
+    std::vector<table::resultat_attaque> r;
+    std::optional<long long> attente;
+    std::string source;
+};
+
+Coup rouler(const Prete &p, const Contexte &c) {
+    Coup coup{p, {}, std::nullopt, {}};
+    long long somme = 0;
+    bool touche = false;
+    for (int i = 0; i < p.a.saisie.nombre; ++i) {
+        coup.r.push_back(table::resoudre(p.a, c.ctx));
+        if (coup.r.back().degats) {
+            somme += *coup.r.back().degats;
+            touche = true;
+        }
+    }
+    if (touche) coup.attente = somme;
+    coup.source = p.a.arme
+                      ? table::remplir(t::source_arme, {p.entree, c.courante->a.nom})
+                      : table::remplir(t::source, {p.entree});
+    return coup;
+}
+
+std::string des_texte(const table::resultat_attaque &r, table::avantage av) {
+    if (r.des.size() < 2) return std::to_string(r.jet);
+    const bool premier = av == table::avantage::avantage ? r.des[0] >= r.des[1] : r.des[0] <= r.des[1];
+    const std::string a = std::to_string(r.des[0]);
+    const std::string b = std::to_string(r.des[1]);
+    return premier ? a + " (" + b + ")" : "(" + a + ") " + b;
+}
+
+std::string_view avantage_texte(table::avantage av) {
+    return av == table::avantage::avantage ? t::avec_avantage
+           : av == table::avantage::desavantage ? t::avec_desavantage
+                                                 : std::string_view{};
+}
+
+std::vector<std::string> lignes(const Coup &c) {
+    const table::attaque_prete &a = c.p.a;
+    const table::attaque_saisie &s = a.saisie;
+    const std::string bonus_signe = a.bonus < 0 ? "-" : "+";
+    const std::string bonus_valeur = std::to_string(a.bonus < 0 ? -a.bonus : a.bonus);
+    const std::string de = s.naturel ? std::string{t::de_physique} : a.de.formule();
+    std::vector<std::string> out;
+    auto avec_degats = [](const table::resultat_attaque &r) {
+        return r.degats ? table::remplir(t::degats, {std::to_string(*r.degats)}) : std::string{};
+    };
+    if (s.nombre == 1) {
+        const table::resultat_attaque &r = c.r.front();
+        out.push_back(table::remplir(t::une, {de + std::string{avantage_texte(s.av)}, des_texte(r, s.av), bonus_signe,
+                                               bonus_valeur, std::to_string(r.total), std::to_string(a.defense),
+                                               table::texte_issue(r.resultat)}) +
+                      avec_degats(r));
+        if (!r.detail_degats.empty()) out.push_back(table::remplir(t::detail, {r.detail_degats}));
+    } else {
+        out.push_back(table::remplir(t::foule, {std::to_string(s.nombre), avantage_texte(s.av), signe(a.bonus),
+                                                std::to_string(a.defense), de}));
+        int touches = 0, critiques = 0, rates = 0, echecs = 0;
+        long long total = 0;
+        for (std::size_t i = 0; i < c.r.size(); ++i) {
+            const table::resultat_attaque &r = c.r[i];
+            out.push_back(table::remplir(t::membre, {std::to_string(i + 1), des_texte(r, s.av), bonus_signe, bonus_valeur,
+                                                     std::to_string(r.total), table::texte_issue(r.resultat)}) +
+                          avec_degats(r));
+            const bool coup = r.resultat == table::issue::touche || r.resultat == table::issue::critique;
+            touches += coup;
+            critiques += r.resultat == table::issue::critique;
+            rates += !coup;
+            echecs += r.resultat == table::issue::echec_critique;
+            total += r.degats.value_or(0);
+        }
+        out.push_back(table::remplir(t::bilan, {std::to_string(touches), std::to_string(critiques), std::to_string(rates),
+                                                std::to_string(echecs), std::to_string(total)}));
+    }
+    std::string ch = table::remplir(t::chance, {table::pourcentage(a.ch.toucher())});
+    if (a.ch.critique > 0) ch += table::remplir(t::chance_critique, {table::pourcentage(a.ch.critique)});
+    if (a.moyenne) {
+        const std::string_view approx = a.moyenne_exacte ? std::string_view{} : t::environ;
+        // A mob's line says the expectation of one attack and of all.
+        if (s.nombre > 1)
+            ch += table::remplir(t::moyenne_foule, {approx, table::nombre_francais(*a.moyenne), approx,
+                                                    table::nombre_francais(*a.moyenne * s.nombre),
+                                                    std::to_string(s.nombre)});
+        else
+            ch += table::remplir(t::moyenne, {approx, table::nombre_francais(*a.moyenne)});
+    }
+    out.push_back(ch);
+    if (c.attente) out.push_back(table::remplir(t::en_attente, {std::to_string(*c.attente)}));
+    return out;
+}
+
+std::string_view avantage_cle(table::avantage av) {
+    return av == table::avantage::avantage ? "avantage" : av == table::avantage::desavantage ? "desavantage" : "aucun";
+}
+
+void objets(const Coup &c, const Contexte &ctx, json &liste) {
+    const table::attaque_prete &a = c.p.a;
+    for (const table::resultat_attaque &r : c.r) {
+        json o;
+        o["entree"] = c.p.entree;
+        o["des"] = r.des;
+        o["jet"] = r.jet;
+        o["bonus"] = a.bonus;
+        o["total"] = r.total;
+        o["defense"] = a.defense;
+        o["resultat"] = table::cle_issue(r.resultat);
+        o["degats"] = r.degats ? json(*r.degats) : json(nullptr);
+        o["chance"] = a.ch.toucher();
+        o["chance_critique"] = a.ch.critique;
+        o["moyenne"] = a.moyenne ? json(*a.moyenne) : json(nullptr);
+        o["moyenne_exacte"] = a.moyenne_exacte;
+        o["avantage"] = avantage_cle(a.saisie.av);
+        o["physique"] = a.saisie.naturel.has_value();
+        o["de"] = a.de.formule();
+        o["critique_des"] = a.seuil_critique;
+        o["arme"] = a.arme ? json(ctx.courante->a.numero) : json(nullptr);
+        o["detail_degats"] = r.detail_degats.empty() ? json(nullptr) : json(r.detail_degats);
+        liste.push_back(std::move(o));
+    }
+}
+
+// The pending damage of the entries, each recorded as one command of the
+// fight's journal (so that combat's undo takes it back), all in one
+// transaction committed before anything is shown.
+void enregistrer(table::Base &base, const std::vector<const Coup *> &coups) {
+    bool rien = true;
+    for (const Coup *c : coups) rien = rien && !c->attente;
+    if (rien) return;
+    table::Transaction tr{base};
+    for (const Coup *c : coups) {
+        if (!c->attente) continue;
+        table::Scene s = tr.scene();
+        s.degats = table::DegatsEnAttente{*c->attente, c->source};
+        tr.enregistrer(c->source, table::remplir(t::journal, {std::to_string(*c->attente), c->source}), s);
+    }
+    tr.valider();
+}
+
+// The usage, its entries taken from the grammar itself.
+void aide() {
+    for (const auto l : t::usage) ligne(l);
+    for (const table::forme_saisie &f : table::grammaire_attaque())
+        ligne("  " + table::ajuster(f.forme, 14) + " " + std::string{f.sens});
+    for (const auto l : t::usage_fin) ligne(l);
+    vider();
+}
+
+// Entries of the command line: all read and checked first, so that one
+// refused leaves nothing rolled or changed; then rolled, committed, shown.
+int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
+    const Contexte c{dossier, base};
+    Memoire m;
+    std::vector<Prete> pretes;
+    for (const std::string &e : o.entrees) {
+        auto p = preparer_entree(e, c, m);
+        if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
+            dire_erreur(refus(e, *err));
+            return statut_refus;
+        }
+        pretes.push_back(std::get<Prete>(std::move(p)));
+    }
+    std::vector<Coup> coups;
+    for (const Prete &p : pretes) coups.push_back(rouler(p, c));
+    std::vector<const Coup *> tous;
+    for (const Coup &x : coups) tous.push_back(&x);
+    enregistrer(base, tous);
+    json liste = json::array();
+    for (const Coup &x : coups) {
+        if (o.json) objets(x, c, liste);
+        else
+            for (const auto &l : lignes(x)) ligne(l);
+    }
+    if (o.json) ligne(liste.dump());
+    vider();
+    return statut_ok;
+}
+
+// Standard input a pipe or a file: one entry a line, each committed and shown
+// ("> ENTREE" then its lines) before the next is read.
+int flux(table::Base &base, const fs::path &dossier, bool en_json) {
+    Memoire m;
+    json liste = json::array();
+    int statut = statut_ok;
+    chaque_ligne([&](std::string_view l) {
+        if (statut != statut_ok) return;
+        try {
+            const Contexte c{dossier, base};
+            auto p = preparer_entree(l, c, m);
+            if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
+                dire_erreur(refus(l, *err));
+                return;
+            }
+            const Coup coup = rouler(std::get<Prete>(p), c);
+            enregistrer(base, {&coup});
+            if (en_json) {
+                objets(coup, c, liste);
+                return;
+            }
+            ligne("> " + std::string{l});
+            for (const auto &x : lignes(coup)) ligne(x);
+            vider();
+        } catch (const table::ErreurBaseAbimee &e) {
+            dire_erreur(e.what());
+            statut = statut_echec;
+        } catch (const table::Erreur &e) {
+            dire_erreur(e.what());
+        }
+    });
+    if (en_json) ligne(liste.dump());
+    vider();
+    return statut;
+}
+
+// The window: attacks typed in the attack entry mode, each resolved
+// against the files and the shared state as they are at that moment.
+[[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(nullptr);
+    Titre(argc, args.data(), t::titre_fenetre.data(), t::titre_banniere, "4F");
+    for (const auto l : t::rappel) ligne(l);
+    Memoire m;
+    std::string etat_montre;
+    for (;;) {
+        char saisie[TOOLKIT_LIGNE_SIZE];
+        try {
+            const Contexte c{dossier, base};
+            if (const std::string e = c.etat(); e != etat_montre) {
+                if (c.scene.arme && c.courante == nullptr)
+                    ligne(table::remplir(t::arme_disparue, {std::to_string(*c.scene.arme)}));
+                ligne(e);
+                etat_montre = e;
+            }
+        } catch (const table::ErreurBaseAbimee &e) {
+            ligne(std::string{outil::t::erreur} + e.what());
+            vider();
+            (void)Pause();
+            std::exit(statut_echec);
+        } catch (const table::Erreur &e) {
+            ligne(std::string{outil::t::erreur} + e.what());
+            etat_montre.clear();
+        }
+        ecrire("> ");
+        vider();
+        nomajloc_attaque(saisie, 1);  // q ends the program; every hit is committed
+        try {
+            const Contexte c{dossier, base};
+            auto p = preparer_entree(saisie, c, m);
+            if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
+                if (err->position > 0) ligne(std::string(static_cast<std::size_t>(err->position + 1), ' ') + "^");
+                ligne(std::string{outil::t::erreur} + err->message);
+                continue;
+            }
+            const Coup coup = rouler(std::get<Prete>(p), c);
+            enregistrer(base, {&coup});
+            for (const auto &l : lignes(coup)) ligne(l);
+        } catch (const table::ErreurBaseAbimee &e) {
+            ligne(std::string{outil::t::erreur} + e.what());
+            vider();
+            (void)Pause();
+            std::exit(statut_echec);
+        } catch (const table::Erreur &e) {
+            ligne(std::string{outil::t::erreur} + e.what());
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    nom_programme = "attaque";
+    const auto o = lire_options(argc, argv, true);
+    if (!o) return statut_refus;
+    if (o->aide) {
+        aide();
+        return statut_ok;
+    }
+    if (o->graine) des_graine(*o->graine);
+    else Init_srand();
+    try {
+        const fs::path dossier = table::dossier_table(o->dossier);
+        table::preparer_dossier(dossier);
+        { const Donnees verifiees{dossier}; }  // the files are checked before anything is done
+        table::Base base{dossier};
+        // Out of the window, a closed pipe is a write that fails, said in
+        // French, not a silent death.  (Not for the window: an ignored
+        // signal would pass to the terminal program it starts.)
+        if (!o->entrees.empty()) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return arguments(base, dossier, *o);
+        }
+        if (!o->fenetre && entrees_en_flux()) {
+            std::signal(SIGPIPE, SIG_IGN);
+            return flux(base, dossier, o->json);
+        }
+        if (o->json) {
+            ligne("[]");
+            vider();
+            return statut_ok;
+        }
+        session(argc, argv, base, dossier);
+    } catch (const table::Erreur &e) {
+        dire_erreur(e.what());
+        return statut_echec;
+    }
+}
