@@ -16,7 +16,10 @@
 // names no weapon (nothing is then changed); 1 for a file, the database or
 // the output failing.
 
-#include "outil_table.hpp"
+#include "table/dossier.hpp"
+#include "table/erreur.hpp"
+#include "table/outil.hpp"
+#include "table/textes.hpp"
 
 #include "table/armes.hpp"
 #include "table/ecran.hpp"
@@ -33,7 +36,7 @@
 
 namespace {
 
-using namespace outil;
+using namespace table::outil;
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
@@ -110,7 +113,7 @@ std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -
 
 // The files and the shared state as they are now.
 struct Contexte {
-    Donnees d;
+    DonneesArmes d;
     table::Scene scene;
     Contexte(const fs::path &dossier, table::Base &base) : d{dossier}, scene{base.scene()} {}
 };
@@ -448,7 +451,7 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
                 auto v = verifier(saisie, c);
                 if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
                     if (err->position > 0) ligne(std::string(static_cast<std::size_t>(err->position + 1), ' ') + "^");
-                    ligne(std::string{outil::t::erreur} + err->message);
+                    ligne(std::string{table::outil::t::erreur} + err->message);
                     continue;
                 }
                 s = std::get<table::saisie_armes>(v);
@@ -462,12 +465,12 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
             Vue vue;
             for (const auto &l : montrer(s, c, vue)) ligne(l);
         } catch (const table::ErreurBaseAbimee &e) {
-            ligne(std::string{outil::t::erreur} + e.what());
+            ligne(std::string{table::outil::t::erreur} + e.what());
             vider();
             (void)Pause();
             std::exit(statut_echec);
         } catch (const table::Erreur &e) {
-            ligne(std::string{outil::t::erreur} + e.what());
+            ligne(std::string{table::outil::t::erreur} + e.what());
         }
     }
 }
@@ -485,7 +488,7 @@ int main(int argc, char *argv[]) {
     try {
         const fs::path dossier = table::dossier_table(o->dossier);
         table::preparer_dossier(dossier);
-        { const Donnees verifiees{dossier}; }  // the files are checked before anything is done
+        { const DonneesArmes verifiees{dossier}; }  // the files are checked before anything is done
         table::Base base{dossier};
         // Out of the window, a closed pipe is a write that fails, said in
         // French, not a silent death.  (Not for the window: an ignored

@@ -18,7 +18,10 @@
 // that the table cannot resolve (nothing is then rolled or changed); 1 for
 // a file, the database or the output failing.
 
-#include "outil_table.hpp"
+#include "table/dossier.hpp"
+#include "table/erreur.hpp"
+#include "table/outil.hpp"
+#include "table/textes.hpp"
 
 #include "table/attaque.hpp"
 #include "table/ecran.hpp"
@@ -35,7 +38,7 @@
 
 namespace {
 
-using namespace outil;
+using namespace table::outil;
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
@@ -101,7 +104,7 @@ std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -
 // What an entry is resolved against: the table's files and the shared
 // state as they are now.  Holds pointers into itself: built in place.
 struct Contexte {
-    Donnees d;
+    DonneesArmes d;
     table::Scene scene;
     const table::arme_prete *courante = nullptr;
     table::contexte_attaque ctx;
@@ -395,12 +398,12 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
                 etat_montre = e;
             }
         } catch (const table::ErreurBaseAbimee &e) {
-            ligne(std::string{outil::t::erreur} + e.what());
+            ligne(std::string{table::outil::t::erreur} + e.what());
             vider();
             (void)Pause();
             std::exit(statut_echec);
         } catch (const table::Erreur &e) {
-            ligne(std::string{outil::t::erreur} + e.what());
+            ligne(std::string{table::outil::t::erreur} + e.what());
             etat_montre.clear();
         }
         ecrire("> ");
@@ -411,19 +414,19 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
             auto p = preparer_entree(saisie, c, m);
             if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
                 if (err->position > 0) ligne(std::string(static_cast<std::size_t>(err->position + 1), ' ') + "^");
-                ligne(std::string{outil::t::erreur} + err->message);
+                ligne(std::string{table::outil::t::erreur} + err->message);
                 continue;
             }
             const Coup coup = rouler(std::get<Prete>(p), c);
             enregistrer(base, {&coup});
             for (const auto &l : lignes(coup)) ligne(l);
         } catch (const table::ErreurBaseAbimee &e) {
-            ligne(std::string{outil::t::erreur} + e.what());
+            ligne(std::string{table::outil::t::erreur} + e.what());
             vider();
             (void)Pause();
             std::exit(statut_echec);
         } catch (const table::Erreur &e) {
-            ligne(std::string{outil::t::erreur} + e.what());
+            ligne(std::string{table::outil::t::erreur} + e.what());
         }
     }
 }
@@ -443,7 +446,7 @@ int main(int argc, char *argv[]) {
     try {
         const fs::path dossier = table::dossier_table(o->dossier);
         table::preparer_dossier(dossier);
-        { const Donnees verifiees{dossier}; }  // the files are checked before anything is done
+        { const DonneesArmes verifiees{dossier}; }  // the files are checked before anything is done
         table::Base base{dossier};
         // Out of the window, a closed pipe is a write that fails, said in
         // French, not a silent death.  (Not for the window: an ignored

@@ -21,15 +21,14 @@
 #include "table/dossier.hpp"
 #include "table/ecran.hpp"
 #include "table/erreur.hpp"
+#include "table/outil.hpp"
 #include "table/textes.hpp"
 
 #include "toolkit.h"
 
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +41,17 @@
 
 namespace {
 
-constexpr int statut_ok = 0;
-constexpr int statut_echec = 1;
-constexpr int statut_refus = 2;
+using table::outil::chaque_ligne;
+using table::outil::dire_erreur;
+using table::outil::entrees_en_flux;
+using table::outil::ecrire;
+using table::outil::ligne;
+using table::outil::lire_options;
+using table::outil::Options;
+using table::outil::statut_echec;
+using table::outil::statut_ok;
+using table::outil::statut_refus;
+using table::outil::vider;
 
 // The program's texts (UTF-8).
 namespace t {
@@ -79,59 +86,15 @@ constexpr std::string_view aide[] = {
     "Statut : 0 ; 2 pour une option ou une commande refusée (rien n'est appliqué) ;",
     "1 si un fichier, la base ou la sortie fait défaut.",
 };
-constexpr std::string_view prefixe = "combat : ";
-constexpr std::string_view option_inconnue = "option inconnue « {} » (combat --aide pour l'aide)";
-constexpr std::string_view option_valeur = "l'option {} attend une valeur";
-constexpr std::string_view graine = "graine incorrecte « {} » (un nombre de 0 à 4294967295)";
 constexpr std::string_view refusee = "commande « {} » refusée : {}";
-constexpr std::string_view sortie = "la sortie ne peut pas être écrite : {}";
 constexpr std::string_view nouveau = "nouveau combat commencé ; le précédent est gardé (combat --historique)";
 constexpr std::string_view historique_vide = "aucun combat pour l'instant";
 constexpr std::string_view historique_ligne = "{} {}  {} → {}  {} combattants, round {}, {} commandes";
 constexpr std::string_view en_cours = "en cours";
-constexpr std::string_view ligne_trop_longue = "ligne trop longue (254 caractères au plus) : ignorée";
-constexpr std::string_view erreur = "Erreur : ";
 constexpr std::string_view journal = "Journal";
 constexpr std::string_view titre_fenetre = "Combat";
 constexpr char titre_banniere[] = "Combat : gestion des combattants";
 }  // namespace t
-
-// Every write to standard output is checked: a failure ends the program
-// with a French message and status 1 (what was committed stays).
-void ecrire(std::string_view s) {
-    if (s.empty()) return;
-    errno = 0;
-    if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size()) {
-        const int e = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "%s%s\n", t::prefixe.data(), table::remplir(t::sortie, {table::texte_errno(e)}).c_str());
-        std::_Exit(statut_echec);
-    }
-}
-void vider() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int e = errno != 0 ? errno : EIO;
-        std::fprintf(stderr, "%s%s\n", t::prefixe.data(), table::remplir(t::sortie, {table::texte_errno(e)}).c_str());
-        std::_Exit(statut_echec);
-    }
-}
-void ligne(std::string_view s) {
-    ecrire(s);
-    ecrire("\n");
-}
-void dire_erreur(std::string_view s) { std::fprintf(stderr, "%s%.*s\n", t::prefixe.data(), static_cast<int>(s.size()), s.data()); }
-
-bool lire_graine(std::string_view texte, unsigned &graine) {
-    if (texte.empty() || texte.size() > 10) return false;
-    unsigned long long v = 0;
-    for (const char c : texte) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (v > 4294967295ull) return false;
-    graine = static_cast<unsigned>(v);
-    return true;
-}
 
 // The table's files, read again at each command: a file edited while the
 // fight goes on counts from the next command.
@@ -145,17 +108,6 @@ struct Donnees {
           personnages{table::lire_personnages(dossier / "personnages.toml")},
           etats{table::lire_etats(dossier / "etats.toml")} {}
     table::Contexte contexte() const { return {regles, personnages, etats}; }
-};
-
-struct Options {
-    std::optional<std::string> dossier;
-    std::optional<unsigned> graine;
-    bool json = false;
-    bool nouveau = false;
-    bool historique = false;
-    bool aide = false;
-    bool fenetre = false;  // started again in its window (the relaunch keyword)
-    std::vector<std::string> commandes;
 };
 
 // One command as its own transaction: committed, then its lines given back.
@@ -174,15 +126,6 @@ void afficher_tableau(table::Base &base, bool en_json) {
         return;
     }
     for (const auto &l : table::tableau(s, {})) ligne(l);
-}
-
-// Commands come one a line from a pipe or a file.  Any other standard input
-// (a terminal, or /dev/null as a desktop menu gives) means a session in the
-// window, which startxterm opens when the output is no terminal.
-bool commandes_en_flux() {
-    struct stat st {};
-    if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
-    return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
 int lignes_terminal() {
@@ -219,7 +162,7 @@ int lignes_terminal() {
         // What the last command said, folded to the width of the window.
         std::vector<std::string> affiches;
         for (const auto &m : messages)
-            for (auto &l : table::plier(message_erreur ? std::string{t::erreur} + m : m, table::colonnes_ecran - 1))
+            for (auto &l : table::plier(message_erreur ? std::string{table::outil::t::erreur} + m : m, table::colonnes_ecran - 1))
                 affiches.push_back(std::move(l));
         const int fixes = 2 + 1 + journal_lignes + 1 + static_cast<int>(affiches.size()) + 1 + 1 + 1;
         table::OptionsEcran o;
@@ -254,35 +197,28 @@ int lignes_terminal() {
 // Standard input not a terminal: one command a line, each committed and
 // acknowledged ("> COMMANDE" then its lines) before the next is read.
 int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) {
-    char *tampon = nullptr;
-    std::size_t taille = 0;
-    ssize_t lu = 0;
-    while ((lu = ::getline(&tampon, &taille, stdin)) >= 0) {
-        std::string_view l{tampon, static_cast<std::size_t>(lu)};
-        while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.remove_suffix(1);
-        if (l.find_first_not_of(" \t") == std::string_view::npos) continue;
-        if (l == "q" || l == "Q") break;
-        if (l.size() >= TOOLKIT_LIGNE_SIZE) {
-            dire_erreur(t::ligne_trop_longue);
-            continue;
-        }
-        try {
-            const table::Commande cmd = table::lire_commande(l);
-            const table::Effet e = une_commande(base, dossier, cmd);
-            ligne("> " + cmd.texte);
-            for (const auto &x : e.lignes) ligne(x);
-            vider();
-        } catch (const table::ErreurBaseAbimee &e) {
-            std::free(tampon);
-            dire_erreur(e.what());
-            return statut_echec;
-        } catch (const table::ErreurCommande &e) {
-            dire_erreur(table::remplir(t::refusee, {l, e.what()}));
-        } catch (const table::Erreur &e) {
-            dire_erreur(e.what());
-        }
-    }
-    std::free(tampon);
+    int statut = statut_ok;
+    chaque_ligne(
+        [&](std::string_view l) {
+            try {
+                const table::Commande cmd = table::lire_commande(l);
+                const table::Effet e = une_commande(base, dossier, cmd);
+                ligne("> " + cmd.texte);
+                for (const auto &x : e.lignes) ligne(x);
+                vider();
+            } catch (const table::ErreurBaseAbimee &e) {
+                dire_erreur(e.what());
+                statut = statut_echec;
+                return false;
+            } catch (const table::ErreurCommande &e) {
+                dire_erreur(table::remplir(t::refusee, {l, e.what()}));
+            } catch (const table::Erreur &e) {
+                dire_erreur(e.what());
+            }
+            return true;
+        },
+        true);
+    if (statut != statut_ok) return statut;
     afficher_tableau(base, en_json);
     vider();
     return statut_ok;
@@ -292,7 +228,7 @@ int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) 
 // transaction, so that a command refused leaves nothing of the others.
 int arguments(table::Base &base, const std::filesystem::path &dossier, const Options &o) {
     std::vector<table::Commande> cmds;
-    for (const auto &c : o.commandes) {
+    for (const auto &c : o.entrees) {
         try {
             cmds.push_back(table::lire_commande(c));
         } catch (const table::ErreurCommande &e) {
@@ -336,45 +272,11 @@ int lister_combats(table::Base &base) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    Options o;
-    const bool motcle = argc > 1 && std::strcmp(argv[1], "swxterm") == 0;
-    o.fenetre = motcle;
-    for (int i = motcle ? 2 : 1; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        auto valeur = [&](std::string_view nom) -> std::optional<std::string> {
-            if (a.starts_with(std::string{nom} + "=")) return std::string{a.substr(nom.size() + 1)};
-            if (i + 1 < argc) return std::string{argv[++i]};
-            dire_erreur(table::remplir(t::option_valeur, {nom}));
-            return std::nullopt;
-        };
-        if (a == "-h" || a == "--aide") {
-            o.aide = true;
-        } else if (a == "--table" || a.starts_with("--table=")) {
-            o.dossier = valeur("--table");
-            if (!o.dossier) return statut_refus;
-        } else if (a == "--graine" || a.starts_with("--graine=")) {
-            const auto v = valeur("--graine");
-            unsigned g = 0;
-            if (!v) return statut_refus;
-            if (!lire_graine(*v, g)) {
-                dire_erreur(table::remplir(t::graine, {*v}));
-                return statut_refus;
-            }
-            o.graine = g;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--nouveau") {
-            o.nouveau = true;
-        } else if (a == "--historique") {
-            o.historique = true;
-        } else if (a.starts_with("--")) {
-            dire_erreur(table::remplir(t::option_inconnue, {a}));
-            return statut_refus;
-        } else {
-            // Commands may start with "-" (damage kept pending: -8d6).
-            o.commandes.emplace_back(a);
-        }
-    }
+    table::outil::nom_programme = "combat";
+    const auto lu = lire_options(argc, argv, true, {"--nouveau", "--historique"});
+    if (!lu) return statut_refus;
+    const Options &o = *lu;
+    const bool motcle = o.fenetre;
     if (o.aide) {
         for (const auto l : t::aide) ligne(l);
         vider();
@@ -393,9 +295,9 @@ int main(int argc, char *argv[]) {
         // cannot be written: said, with status 1, instead of a silent end
         // by the signal.  (Not for the window: the terminal program that
         // startxterm starts would inherit the signal ignored.)
-        if (o.nouveau || o.historique || o.json || !o.commandes.empty() || (!motcle && commandes_en_flux()))
+        if (o.a("--nouveau") || o.a("--historique") || o.json || !o.entrees.empty() || (!motcle && entrees_en_flux()))
             std::signal(SIGPIPE, SIG_IGN);
-        if (o.nouveau) {
+        if (o.a("--nouveau")) {
             table::Transaction tr{base};
             tr.nouveau_combat();
             tr.valider();
@@ -403,14 +305,14 @@ int main(int argc, char *argv[]) {
             vider();
             return statut_ok;
         }
-        if (o.historique) return lister_combats(base);
-        if (!o.commandes.empty()) return arguments(base, dossier, o);
+        if (o.a("--historique")) return lister_combats(base);
+        if (!o.entrees.empty()) return arguments(base, dossier, o);
         if (o.json) {
             afficher_tableau(base, true);
             vider();
             return statut_ok;
         }
-        if (!motcle && commandes_en_flux()) return flux(base, dossier, false);
+        if (!motcle && entrees_en_flux()) return flux(base, dossier, false);
         session(argc, argv, base, dossier);
     } catch (const table::Erreur &e) {
         dire_erreur(e.what());

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "table/textes.hpp"
 
-#include <cerrno>
+#include "toolkit.h"
+
 #include <cstring>
-#include <utility>
 
 namespace table {
 
@@ -23,24 +23,12 @@ std::string remplir(std::string_view modele, std::initializer_list<std::string_v
 }
 
 std::string texte_errno(int numero) {
-    static constexpr std::pair<int, std::string_view> connus[] = {
-        {ENOSPC, "disque plein"},
-        {EDQUOT, "quota disque dépassé"},
-        {EACCES, "permission refusée"},
-        {EPERM, "opération non permise"},
-        {EROFS, "système de fichiers en lecture seule"},
-        {ENOENT, "fichier ou dossier introuvable"},
-        {ENOTDIR, "un élément du chemin n'est pas un dossier"},
-        {EISDIR, "c'est un dossier"},
-        {EEXIST, "le fichier existe déjà"},
-        {EIO, "erreur d'entrée-sortie"},
-        {ENAMETOOLONG, "nom trop long"},
-        {EPIPE, "tube fermé"},
-        {ENOMEM, "mémoire insuffisante"},
-    };
-    for (const auto &[n, texte] : connus)
-        if (n == numero) return std::string{texte};
-    return "erreur système " + std::to_string(numero) + " (" + std::strerror(numero) + ")";
+    // The toolkit's text, in Latin-1 like all of its texts: given in UTF-8.
+    const std::string_view latin1 = message_errno(numero);
+    std::string r(2 * latin1.size() + 1, '\0');
+    linux_acc(latin1.data(), r.data());
+    r.resize(std::strlen(r.c_str()));
+    return r;
 }
 
 }  // namespace table

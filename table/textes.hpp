@@ -12,7 +12,7 @@ namespace table {
 // The model with each "{}" replaced by the next value.
 std::string remplir(std::string_view modele, std::initializer_list<std::string_view> valeurs);
 
-// A system error number as a French text ("disque plein"...).
+// A system error number as a French text (UTF-8): the toolkit's message_errno.
 std::string texte_errno(int numero);
 
 namespace textes {

@@ -432,10 +432,10 @@ TEST_F(table_tools, output_that_cannot_be_written_is_said_with_status_1) {
     const piped_result full =
         run_piped({"/bin/sh", "-c", "exec \"$0\" --table \"$1\" 20*5/15 >/dev/full", ATTAQUE_PATH, table}, "", opts, 30s);
     EXPECT_TRUE(full.status.ok(1)) << describe(full.status);
-    EXPECT_EQ(full.err, "attaque : la sortie ne peut pas être écrite : disque plein\n");
+    EXPECT_EQ(full.err, "attaque : écriture impossible sur la sortie : plus de place sur le disque\n");
     const piped_result closed = run_with_closed_output(args(ARMES_PATH, {"m"}), opts);
     EXPECT_TRUE(closed.status.ok(1)) << describe(closed.status);
-    EXPECT_EQ(closed.err, "armes : la sortie ne peut pas être écrite : tube fermé\n");
+    EXPECT_EQ(closed.err, "armes : écriture impossible sur la sortie : plus personne ne lit la sortie\n");
 }
 
 TEST_F(table_tools, usage_fits_80_columns_and_lists_the_grammar) {

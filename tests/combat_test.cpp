@@ -252,7 +252,7 @@ TEST_F(Combat, AnOutputThatCannotBeWrittenIsSaidWithStatusOne) {
                               dossier.path().string()},
                              "", opts, 10s);
     EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
-    EXPECT_EQ(r.err, "combat : la sortie ne peut pas être écrite : disque plein\n");
+    EXPECT_EQ(r.err, "combat : écriture impossible sur la sortie : plus de place sur le disque\n");
     // What was committed before the output failed is kept.
     EXPECT_NE(json().find("Aldéric"), std::string::npos);
 }
@@ -279,7 +279,7 @@ TEST_F(Combat, AReaderThatWentAwayIsSaidWithStatusOne) {
     EXPECT_EQ(WEXITSTATUS(statut), 1);
     std::ifstream f{erreurs};
     const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(texte, "combat : la sortie ne peut pas être écrite : tube fermé\n");
+    EXPECT_EQ(texte, "combat : écriture impossible sur la sortie : plus personne ne lit la sortie\n");
 }
 
 TEST_F(Combat, TheFolderIsMadeOnFirstUseWithTheExampleData) {
