@@ -6,8 +6,10 @@
 #include <locale.h>
 #include <wchar.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
-#include <cstdio>
+#include <optional>
 
 namespace table {
 
@@ -82,27 +84,38 @@ std::string etats_de(const Combattant &c) {
     return r;
 }
 
-void json_texte(std::string &o, std::string_view s) {
-    o += '"';
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            o += '\\';
-            o += c;
-        } else if (u < 0x20) {
-            char e[8];
-            std::snprintf(e, sizeof e, "\\u%04x", u);
-            o += e;
-        } else {
-            o += c;
+// On one line, as combat has always written it: ", " between the items and
+// ": " after each key (nlohmann/json writes scalars and escapes texts; its
+// compact form has no spaces).
+void ecrire_json(std::string &o, const nlohmann::ordered_json &v) {
+    if (v.is_object()) {
+        o += '{';
+        bool premier = true;
+        for (const auto &[cle, valeur] : v.items()) {
+            if (!premier) o += ", ";
+            premier = false;
+            o += nlohmann::ordered_json(cle).dump();
+            o += ": ";
+            ecrire_json(o, valeur);
         }
+        o += '}';
+    } else if (v.is_array()) {
+        o += '[';
+        bool premier = true;
+        for (const auto &valeur : v) {
+            if (!premier) o += ", ";
+            premier = false;
+            ecrire_json(o, valeur);
+        }
+        o += ']';
+    } else {
+        o += v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
-    o += '"';
 }
 
 template <class T>
-void json_ou_null(std::string &o, const std::optional<T> &v) {
-    o += v ? std::to_string(*v) : "null";
+nlohmann::ordered_json ou_null(const std::optional<T> &v) {
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
 }
 
 }  // namespace
@@ -238,44 +251,33 @@ std::vector<std::string> tableau(const Scene &s, const OptionsEcran &o) {
 }
 
 std::string json(const Scene &s) {
-    std::string o = "{\"round\": " + std::to_string(s.round) + ", \"actif\": ";
-    json_ou_null(o, s.actif);
-    o += ", \"degats_en_attente\": ";
-    json_ou_null(o, s.degats ? std::optional<long long>{s.degats->valeur} : std::nullopt);
-    o += ", \"degats_source\": ";
-    if (s.degats) json_texte(o, s.degats->source);
-    else o += "null";
-    o += ", \"defense_adverse\": ";
-    json_ou_null(o, s.defense_adverse);
-    o += ", \"arme\": ";
-    json_ou_null(o, s.arme);
-    o += ", \"combattants\": [";
-    bool premier = true;
+    using json = nlohmann::ordered_json;
+    json o;
+    o["round"] = s.round;
+    o["actif"] = ou_null(s.actif);
+    o["degats_en_attente"] = s.degats ? json(s.degats->valeur) : json(nullptr);
+    o["degats_source"] = s.degats ? json(s.degats->source) : json(nullptr);
+    o["defense_adverse"] = ou_null(s.defense_adverse);
+    o["arme"] = ou_null(s.arme);
+    json combattants = json::array();
     for (const auto &c : s.combattants) {
-        o += premier ? "" : ", ";
-        premier = false;
-        o += "{\"numero\": " + std::to_string(c.numero) + ", \"nom\": ";
-        json_texte(o, c.nom);
-        o += ", \"camp\": ";
-        json_texte(o, c.camp);
-        o += ", \"initiative\": ";
-        json_ou_null(o, c.initiative);
-        o += ", \"pv\": " + std::to_string(c.pv) + ", \"pv_max\": " + std::to_string(c.pv_max) +
-             ", \"pv_temp\": " + std::to_string(c.pv_temp) + ", \"defense\": " + std::to_string(c.defense) +
-             ", \"hors_combat\": " + (c.hors_combat() ? "true" : "false") + ", \"etats\": [";
-        bool p2 = true;
-        for (const auto &e : c.etats) {
-            o += p2 ? "{\"nom\": " : ", {\"nom\": ";
-            p2 = false;
-            json_texte(o, e.nom);
-            o += ", \"rounds\": ";
-            json_ou_null(o, e.rounds);
-            o += "}";
-        }
-        o += "]}";
+        json etats = json::array();
+        for (const auto &e : c.etats) etats.push_back(json{{"nom", e.nom}, {"rounds", ou_null(e.rounds)}});
+        combattants.push_back(json{{"numero", c.numero},
+                                   {"nom", c.nom},
+                                   {"camp", c.camp},
+                                   {"initiative", ou_null(c.initiative)},
+                                   {"pv", c.pv},
+                                   {"pv_max", c.pv_max},
+                                   {"pv_temp", c.pv_temp},
+                                   {"defense", c.defense},
+                                   {"hors_combat", c.hors_combat()},
+                                   {"etats", std::move(etats)}});
     }
-    o += "]}";
-    return o;
+    o["combattants"] = std::move(combattants);
+    std::string texte;
+    ecrire_json(texte, o);
+    return texte;
 }
 
 }  // namespace table
