@@ -132,6 +132,8 @@ regles_attaque regles_d_attaque(const Regles &regles) {
     r.de_attaque = regles.de_attaque;
     r.critique = regles.critique;
     r.degats_critiques = regles.degats_critiques;
+    r.plus_bas_rate = regles.plus_bas_rate;
+    r.plus_haut_touche = regles.plus_haut_touche;
     return r;
 }
 

@@ -40,6 +40,8 @@ Regles depuis(const FichierToml &f) {
     if (auto de = f.entier_ou_formule(t, "de_initiative")) r.de_initiative = *de;
     if (auto de = f.entier_ou_formule(t, "de_attaque")) r.de_attaque = *de;
     if (auto c = f.entier(t, "critique", 1, 1000000)) r.critique = static_cast<int>(*c);
+    if (auto b = f.booleen(t, "plus_bas_rate")) r.plus_bas_rate = *b;
+    if (auto b = f.booleen(t, "plus_haut_touche")) r.plus_haut_touche = *b;
     return r;
 }
 

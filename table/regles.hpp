@@ -30,10 +30,12 @@ struct Regles {
     std::string de_attaque = "1d20";
     int critique = 20;
     DegatsCritiques degats_critiques = DegatsCritiques::des_doubles;
+    bool plus_bas_rate = true;     // the lowest natural roll always misses
+    bool plus_haut_touche = true;  // the highest natural roll always hits
 };
 
 // One key of regles.toml: its words (the first is the default) or, for a
-// number or a formula, its default as text ("" for none).
+// number, a formula or true/false, its default as text ("" for none).
 struct CleRegle {
     std::string_view cle;
     std::span<const std::string_view> mots;  // empty: not a word
@@ -59,6 +61,8 @@ inline constexpr CleRegle cles_regles[] = {
     {"de_attaque", {}, "1d20", "dé d'attaque"},
     {"critique", {}, "20", "jet naturel à partir duquel une attaque est critique"},
     {"degats_critiques", detail_regles::critiques, "des_doubles", "dégâts d'un coup critique"},
+    {"plus_bas_rate", {}, "true", "le plus petit jet naturel rate toujours"},
+    {"plus_haut_touche", {}, "true", "le plus grand jet naturel touche toujours"},
 };
 
 // Reads the rules; a missing file gives the defaults.  Throws Erreur

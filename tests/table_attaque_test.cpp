@@ -5,6 +5,8 @@
 // (chi-square at fixed seeds).
 #include "table/armes.hpp"
 #include "table/attaque.hpp"
+#include "table/erreur.hpp"
+#include "table/regles.hpp"
 #include "toolkit.h"
 
 #include <gtest/gtest.h>
@@ -646,6 +648,66 @@ TEST(attaque_texte, numbers_as_a_french_player_reads_them) {
     EXPECT_EQ(nombre_francais(2.0), "2");
     EXPECT_EQ(nombre_francais(-0.001), "0");
     EXPECT_EQ(nombre_francais(12.5), "12,5");
+}
+
+// The two keys of regles.toml that make the die's ends always miss and
+// always hit reach the weapon odds and the rolled attack: each of the four
+// settings against the count of every roll, and a physical die at each end.
+TEST(attaque_regles, the_rules_file_sets_the_ends_of_the_die) {
+    EXPECT_TRUE(lire_regles_texte("", "regles.toml").plus_bas_rate);
+    EXPECT_TRUE(lire_regles_texte("", "regles.toml").plus_haut_touche);
+    try {
+        lire_regles_texte("plus_haut_touche = \"oui\"\n", "regles.toml");
+        ADD_FAILURE() << "a word accepted for true or false";
+    } catch (const table::Erreur &e) {
+        EXPECT_EQ(std::string{e.what()}, "regles.toml, ligne 1, clé « plus_haut_touche » : true ou false est attendu");
+    }
+    const char *weapons = "[[arme]]\nnom = \"Lance\"\ntype = \"mêlée\"\ndegats = \"1d6\"\nbonus = 0\n";
+    struct die_case {
+        const char *de;
+        int n, f;
+    } dice[] = {{"1d20", 1, 20}, {"3d6", 3, 6}};
+    for (const auto &d : dice)
+        for (const bool bas : {true, false})
+            for (const bool haut : {true, false}) {
+                // No crits: the highest roll hits only by the rule.
+                const std::string text = std::string{"de_attaque = \""} + d.de + "\"\ncritique = 1000\nplus_bas_rate = " +
+                                         (bas ? "true" : "false") + "\nplus_haut_touche = " + (haut ? "true" : "false") +
+                                         "\n";
+                SCOPED_TRACE(text);
+                const regles_attaque r = regles_d_attaque(lire_regles_texte(text, "regles.toml"));
+                EXPECT_EQ(r.plus_bas_rate, bas);
+                EXPECT_EQ(r.plus_haut_touche, haut);
+                const auto armes = lire_armes_texte(weapons, "armes.toml", r);
+                ASSERT_EQ(armes.size(), 1u);
+                const int lo = d.n, hi = d.n * d.f;
+                // Shifted by a bonus, every defence from where the lowest
+                // roll hits to where the highest misses.
+                for (const int bonus : {-3, 0, 4}) {
+                    arme_prete a = armes[0];
+                    a.a.bonus = bonus;
+                    for (int defense = lo + bonus - 1; defense <= hi + bonus + 1; ++defense) {
+                        double hits = 0, total = 0;
+                        each_sum(d.n, d.f, [&](int k) {
+                            total += 1;
+                            if (bas && k == lo) return;
+                            if ((haut && k == hi) || k + bonus >= defense) hits += 1;
+                        });
+                        const evaluation ev = evaluer(a, defense, r);
+                        ASSERT_TRUE(ev.chance);
+                        ASSERT_NEAR(*ev.chance, hits / total, 1e-12) << "bonus " << bonus << ", defence " << defense;
+                    }
+                }
+                // A physical die at each end, far beyond or short of the defence.
+                contexte_attaque ctx;
+                ctx.regles = r;
+                const std::string low = std::to_string(lo) + "+100/10";
+                const std::string high = std::to_string(hi) + "-100/10";
+                const resultat_attaque l = resoudre(prete(low.c_str(), ctx), ctx);
+                EXPECT_EQ(l.resultat, bas ? issue::echec_critique : issue::touche);
+                const resultat_attaque h = resoudre(prete(high.c_str(), ctx), ctx);
+                EXPECT_EQ(h.resultat, haut ? issue::touche : issue::rate);
+            }
 }
 
 }  // namespace
