@@ -30,7 +30,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <variant>
 
@@ -450,8 +449,7 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
                 const Contexte c{dossier, base};
                 auto v = verifier(saisie, c);
                 if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
-                    if (err->position > 0) ligne(std::string(static_cast<std::size_t>(err->position + 1), ' ') + "^");
-                    ligne(std::string{table::outil::t::erreur} + err->message);
+                    refus_en_fenetre(*err);
                     continue;
                 }
                 s = std::get<table::saisie_armes>(v);
@@ -465,10 +463,7 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
             Vue vue;
             for (const auto &l : montrer(s, c, vue)) ligne(l);
         } catch (const table::ErreurBaseAbimee &e) {
-            ligne(std::string{table::outil::t::erreur} + e.what());
-            vider();
-            (void)Pause();
-            std::exit(statut_echec);
+            base_abimee_en_fenetre(e.what());
         } catch (const table::Erreur &e) {
             ligne(std::string{table::outil::t::erreur} + e.what());
         }
@@ -490,19 +485,16 @@ int main(int argc, char *argv[]) {
         table::preparer_dossier(dossier);
         { const DonneesArmes verifiees{dossier}; }  // the files are checked before anything is done
         table::Base base{dossier};
-        // Out of the window, a closed pipe is a write that fails, said in
-        // French, not a silent death.  (Not for the window: an ignored
-        // signal would pass to the terminal program it starts.)
         if (!o->entrees.empty()) {
-            std::signal(SIGPIPE, SIG_IGN);
+            hors_fenetre();
             return arguments(base, dossier, *o);
         }
         if (!o->fenetre && entrees_en_flux()) {
-            std::signal(SIGPIPE, SIG_IGN);
+            hors_fenetre();
             return flux(base, dossier, o->json);
         }
         if (o->json) {
-            std::signal(SIGPIPE, SIG_IGN);
+            hors_fenetre();
             return arguments(base, dossier, *o);
         }
         session(argc, argv, base, dossier);

@@ -31,7 +31,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <variant>
@@ -398,10 +397,7 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
                 etat_montre = e;
             }
         } catch (const table::ErreurBaseAbimee &e) {
-            ligne(std::string{table::outil::t::erreur} + e.what());
-            vider();
-            (void)Pause();
-            std::exit(statut_echec);
+            base_abimee_en_fenetre(e.what());
         } catch (const table::Erreur &e) {
             ligne(std::string{table::outil::t::erreur} + e.what());
             etat_montre.clear();
@@ -413,18 +409,14 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
             const Contexte c{dossier, base};
             auto p = preparer_entree(saisie, c, m);
             if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
-                if (err->position > 0) ligne(std::string(static_cast<std::size_t>(err->position + 1), ' ') + "^");
-                ligne(std::string{table::outil::t::erreur} + err->message);
+                refus_en_fenetre(*err);
                 continue;
             }
             const Coup coup = rouler(std::get<Prete>(p), c);
             enregistrer(base, {&coup});
             for (const auto &l : lignes(coup)) ligne(l);
         } catch (const table::ErreurBaseAbimee &e) {
-            ligne(std::string{table::outil::t::erreur} + e.what());
-            vider();
-            (void)Pause();
-            std::exit(statut_echec);
+            base_abimee_en_fenetre(e.what());
         } catch (const table::Erreur &e) {
             ligne(std::string{table::outil::t::erreur} + e.what());
         }
@@ -448,15 +440,12 @@ int main(int argc, char *argv[]) {
         table::preparer_dossier(dossier);
         { const DonneesArmes verifiees{dossier}; }  // the files are checked before anything is done
         table::Base base{dossier};
-        // Out of the window, a closed pipe is a write that fails, said in
-        // French, not a silent death.  (Not for the window: an ignored
-        // signal would pass to the terminal program it starts.)
         if (!o->entrees.empty()) {
-            std::signal(SIGPIPE, SIG_IGN);
+            hors_fenetre();
             return arguments(base, dossier, *o);
         }
         if (!o->fenetre && entrees_en_flux()) {
-            std::signal(SIGPIPE, SIG_IGN);
+            hors_fenetre();
             return flux(base, dossier, o->json);
         }
         if (o->json) {

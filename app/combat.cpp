@@ -29,7 +29,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,6 +133,14 @@ int lignes_terminal() {
     return 24;
 }
 
+// In the window, a damaged database ends the program (status 1) once its
+// message has been read.
+[[noreturn]] void base_abimee(std::string_view message) {
+    dire_erreur(message);
+    (void)Pause();
+    std::exit(statut_echec);
+}
+
 // The window: the table, the last journal lines, the last command's lines
 // and the reminder, redrawn after each command (and so showing what
 // another program changed in the meantime).
@@ -152,9 +159,7 @@ int lignes_terminal() {
             scene = base.scene();
             journal = base.journal(journal_lignes);
         } catch (const table::ErreurBaseAbimee &e) {
-            dire_erreur(e.what());
-            (void)Pause();
-            std::exit(statut_echec);
+            base_abimee(e.what());
         } catch (const table::Erreur &e) {
             messages = {e.what()};
             message_erreur = true;
@@ -184,9 +189,7 @@ int lignes_terminal() {
             const table::Commande cmd = table::lire_commande(saisie);
             messages = une_commande(base, dossier, cmd).lignes;
         } catch (const table::ErreurBaseAbimee &e) {
-            dire_erreur(e.what());
-            (void)Pause();
-            std::exit(statut_echec);
+            base_abimee(e.what());
         } catch (const table::Erreur &e) {
             messages = {e.what()};
             message_erreur = true;
@@ -291,12 +294,8 @@ int main(int argc, char *argv[]) {
         // The files are checked before anything is done.
         { const Donnees verifiees{dossier}; }
         table::Base base{dossier};
-        // Without a window, a reader that went away is an output that
-        // cannot be written: said, with status 1, instead of a silent end
-        // by the signal.  (Not for the window: the terminal program that
-        // startxterm starts would inherit the signal ignored.)
         if (o.a("--nouveau") || o.a("--historique") || o.json || !o.entrees.empty() || (!motcle && entrees_en_flux()))
-            std::signal(SIGPIPE, SIG_IGN);
+            table::outil::hors_fenetre();
         if (o.a("--nouveau")) {
             table::Transaction tr{base};
             tr.nouveau_combat();

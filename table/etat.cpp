@@ -165,6 +165,20 @@ void copier(Base &b, long long de, long long vers) {
     }
 }
 
+// The journal's entry that undo takes back (the last one still done) or,
+// with `annulee`, that redo brings back (the first one undone).
+struct EntreeJournal {
+    long long seq = 0;
+    std::string commande;
+};
+std::optional<EntreeJournal> entree_a_reprendre(Base &b, long long combat, bool annulee) {
+    Requete r{b, annulee ? "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 1 ORDER BY seq LIMIT 1"
+                         : "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 0 ORDER BY seq DESC LIMIT 1"};
+    r.lier(1, combat);
+    if (!r.ligne()) return std::nullopt;
+    return EntreeJournal{r.entier(0), r.texte(1)};
+}
+
 Scene lire_scene(Base &b, long long cle) {
     Scene s;
     {
@@ -497,36 +511,22 @@ void Transaction::enregistrer(std::string_view commande, std::string_view texte,
 
 std::optional<std::string> Transaction::annuler() {
     const long long c = base_.combat_;
-    long long seq = 0;
-    std::string commande;
-    {
-        Requete r{base_, "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 0 ORDER BY seq DESC LIMIT 1"};
-        r.lier(1, c);
-        if (!r.ligne()) return std::nullopt;
-        seq = r.entier(0);
-        commande = r.texte(1);
-    }
-    copier(base_, -c, 2 * seq + 1);
-    copier(base_, 2 * seq, -c);
-    Requete{base_, "UPDATE journal SET annulee = 1 WHERE seq = ?"}.lier(1, seq).executer();
-    return commande;
+    auto e = entree_a_reprendre(base_, c, false);
+    if (!e) return std::nullopt;
+    copier(base_, -c, 2 * e->seq + 1);
+    copier(base_, 2 * e->seq, -c);
+    Requete{base_, "UPDATE journal SET annulee = 1 WHERE seq = ?"}.lier(1, e->seq).executer();
+    return std::move(e->commande);
 }
 
 std::optional<std::string> Transaction::retablir() {
     const long long c = base_.combat_;
-    long long seq = 0;
-    std::string commande;
-    {
-        Requete r{base_, "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 1 ORDER BY seq LIMIT 1"};
-        r.lier(1, c);
-        if (!r.ligne()) return std::nullopt;
-        seq = r.entier(0);
-        commande = r.texte(1);
-    }
-    copier(base_, 2 * seq + 1, -c);
-    effacer(base_, 2 * seq + 1);
-    Requete{base_, "UPDATE journal SET annulee = 0 WHERE seq = ?"}.lier(1, seq).executer();
-    return commande;
+    auto e = entree_a_reprendre(base_, c, true);
+    if (!e) return std::nullopt;
+    copier(base_, 2 * e->seq + 1, -c);
+    effacer(base_, 2 * e->seq + 1);
+    Requete{base_, "UPDATE journal SET annulee = 0 WHERE seq = ?"}.lier(1, e->seq).executer();
+    return std::move(e->commande);
 }
 
 void Transaction::nouveau_combat() {

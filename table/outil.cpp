@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 
@@ -111,6 +111,20 @@ bool entrees_en_flux() {
     struct stat st {};
     if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
     return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+void hors_fenetre() { std::signal(SIGPIPE, SIG_IGN); }
+
+void refus_en_fenetre(const erreur_saisie &e) {
+    if (e.position > 0) ligne(std::string(static_cast<std::size_t>(e.position + 1), ' ') + "^");
+    ligne(std::string{t::erreur} + e.message);
+}
+
+void base_abimee_en_fenetre(std::string_view message) {
+    ligne(std::string{t::erreur} + std::string{message});
+    vider();
+    (void)Pause();
+    std::exit(statut_echec);
 }
 
 DonneesArmes::DonneesArmes(const std::filesystem::path &dossier)

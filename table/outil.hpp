@@ -108,6 +108,19 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
     std::free(tampon);
 }
 
+// Out of the window, a closed pipe is a write that fails, said in French,
+// not a silent death.  (Not for the window: an ignored signal would pass to
+// the terminal program that startxterm starts.)
+void hors_fenetre();
+
+// In the window of a weapon tool: a refused entry, with a caret under the
+// place of the fault when there is one.
+void refus_en_fenetre(const erreur_saisie &e);
+
+// In the window of a weapon tool: a damaged database ends the program
+// (status 1) once the message has been read.
+[[noreturn]] void base_abimee_en_fenetre(std::string_view message);
+
 // The table's files that the weapon tools read, read again at each entry:
 // a file edited in the meantime counts from the next one.
 struct DonneesArmes {
