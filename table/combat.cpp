@@ -62,6 +62,12 @@ Combattant &combattant(Scene &s, int numero) {
     throw ErreurCommande{remplir(t::personne, {nombre(numero)})};
 }
 
+// Condition k of etats.toml, from 1.
+const EtatDefini &etat_defini(const Contexte &ctx, int k) {
+    if (k < 1 || static_cast<std::size_t>(k) > ctx.etats.size()) throw ErreurCommande{remplir(t::pas_etat, {nombre(k)})};
+    return ctx.etats[static_cast<std::size_t>(k - 1)];
+}
+
 // Damage, healing and the like are never negative nor beyond reason.
 long long borne(long long v) { return std::clamp(v, 0LL, plafond); }
 
@@ -358,9 +364,7 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
 
     case Genre::poser_etat: {
         Combattant &c = combattant(s, cmd.c);
-        if (static_cast<std::size_t>(cmd.k) > ctx.etats.size())
-            throw ErreurCommande{remplir(t::pas_etat, {nombre(cmd.k)})};
-        const EtatDefini &e = ctx.etats[static_cast<std::size_t>(cmd.k - 1)];
+        const EtatDefini &e = etat_defini(ctx, cmd.k);
         EtatPorte porte{e.nom, cmd.duree, e.concentration};
         auto it = std::find_if(c.etats.begin(), c.etats.end(), [&](const EtatPorte &x) { return x.nom == e.nom; });
         if (it != c.etats.end()) *it = porte;
@@ -374,9 +378,7 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
 
     case Genre::retirer_etat: {
         Combattant &c = combattant(s, cmd.c);
-        if (static_cast<std::size_t>(cmd.k) > ctx.etats.size())
-            throw ErreurCommande{remplir(t::pas_etat, {nombre(cmd.k)})};
-        const EtatDefini &e = ctx.etats[static_cast<std::size_t>(cmd.k - 1)];
+        const EtatDefini &e = etat_defini(ctx, cmd.k);
         auto it = std::find_if(c.etats.begin(), c.etats.end(), [&](const EtatPorte &x) { return x.nom == e.nom; });
         if (it == c.etats.end()) throw ErreurCommande{remplir(t::ne_porte_pas, {c.nom, e.nom})};
         c.etats.erase(it);

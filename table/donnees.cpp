@@ -13,15 +13,23 @@ namespace {
 constexpr std::string_view racines_personnages[] = {"personnage"};
 constexpr std::string_view racines_etats[] = {"etat"};
 
+// A roster's or a list's name, refused when an entry above has it already:
+// commands and the state name them.
+template <class T>
+std::string nom_nouveau(const FichierToml &f, const toml::table &t, const std::vector<T> &dessus) {
+    std::string nom = *f.texte(t, "nom", true);
+    for (const auto &autre : dessus)
+        if (autre.nom == nom) f.refuser(*t.get("nom"), "nom", remplir(textes::nom_double, {nom}));
+    return nom;
+}
+
 std::vector<Personnage> personnages(const FichierToml &f) {
     f.verifier_cles(f.racine(), racines_personnages);
     std::vector<Personnage> r;
     for (const toml::table *t : f.tables("personnage")) {
         f.verifier_cles(*t, cles_personnage);
         Personnage p;
-        p.nom = *f.texte(*t, "nom", true);
-        for (const auto &autre : r)
-            if (autre.nom == p.nom) f.refuser(*t->get("nom"), "nom", remplir(textes::nom_double, {p.nom}));
+        p.nom = nom_nouveau(f, *t, r);
         if (!f.mot(*t, "camp", camps)) f.texte(*t, "camp", true);
         p.camp = *f.texte(*t, "camp", true);
         p.pv = *f.entier_ou_formule(*t, "pv", true);
@@ -39,9 +47,7 @@ std::vector<EtatDefini> etats(const FichierToml &f) {
     for (const toml::table *t : f.tables("etat")) {
         f.verifier_cles(*t, cles_etat);
         EtatDefini e;
-        e.nom = *f.texte(*t, "nom", true);
-        for (const auto &autre : r)
-            if (autre.nom == e.nom) f.refuser(*t->get("nom"), "nom", remplir(textes::nom_double, {e.nom}));
+        e.nom = nom_nouveau(f, *t, r);
         e.description = f.texte(*t, "description").value_or("");
         e.concentration = f.booleen(*t, "concentration").value_or(false);
         r.push_back(std::move(e));
