@@ -23,10 +23,12 @@ std::string remplir(std::string_view modele, std::initializer_list<std::string_v
 }
 
 std::string texte_errno(int numero) {
-    // The toolkit's text, in Latin-1 like all of its texts: given in UTF-8.
+    // The toolkit's text, in Latin-1 like all of its texts, given in UTF-8:
+    // every byte converted, the degree sign of "n\xb0" too (linux_acc
+    // converts only the lower-case letters).
     const std::string_view latin1 = message_errno(numero);
     std::string r(2 * latin1.size() + 1, '\0');
-    linux_acc(latin1.data(), r.data());
+    exp_iconv(latin1.data(), "ISO-8859-1", "UTF-8", r.data());
     r.resize(std::strlen(r.c_str()));
     return r;
 }

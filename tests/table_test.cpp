@@ -9,11 +9,13 @@
 #include "table/erreur.hpp"
 #include "table/etat.hpp"
 #include "table/regles.hpp"
+#include "table/textes.hpp"
 
 #include "temp_dir.hpp"
 #include "toolkit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/mount.h>
 #include <unistd.h>
@@ -672,6 +674,41 @@ TEST(Table, AReadOnlyFileSystemIsSaid) {
     EXPECT_NE(e.find("ne peut pas être écrite"), std::string::npos) << e;
     EXPECT_EQ(t.scene(), avant);
     t.base.reset();
+}
+
+// The system's errors in the toolkit's words, in UTF-8 as the table's
+// messages are.
+TEST(Table, SystemErrorsAreTheToolkitsTextsInUtf8) {
+    EXPECT_EQ(texte_errno(ENOSPC), "plus de place sur le disque");
+    EXPECT_EQ(texte_errno(EACCES), "permission refusée");
+    EXPECT_EQ(texte_errno(EIO), "erreur d'entrée-sortie");
+    EXPECT_EQ(texte_errno(123456), "erreur système n° 123456");
+}
+
+// The state for scripts: whatever a name holds, the line is JSON that gives
+// it back, on one line.
+TEST(Table, TheJsonStateGivesBackEveryNameOnOneLine) {
+    Scene s;
+    s.round = 2;
+    s.actif = 1;
+    s.degats = DegatsEnAttente{7, "attaque 5/15 : \"Épée\" \\ longue"};
+    Combattant c;
+    c.numero = 1;
+    c.nom = "Le \"Borgne\"\tde l'Est";
+    c.camp = "PNJ";
+    c.pv = 3;
+    c.pv_max = 9;
+    c.etats.push_back(EtatPorte{"Béni", 2, false});
+    s.combattants.push_back(c);
+    const std::string texte = json(s);
+    EXPECT_EQ(texte.find('\n'), std::string::npos);
+    const auto lu = nlohmann::json::parse(texte);
+    EXPECT_EQ(lu["degats_en_attente"], 7);
+    EXPECT_EQ(lu["degats_source"], "attaque 5/15 : \"Épée\" \\ longue");
+    EXPECT_EQ(lu["combattants"][0]["nom"], "Le \"Borgne\"\tde l'Est");
+    EXPECT_EQ(lu["combattants"][0]["etats"][0]["rounds"], 2);
+    EXPECT_TRUE(lu["combattants"][0]["initiative"].is_null());
+    EXPECT_TRUE(lu["arme"].is_null());
 }
 
 }  // namespace
