@@ -59,7 +59,26 @@ TEST(dice_parse, accepts_the_notation_with_its_bounds) {
         {"  1d20   5  ", 1, 2, 6, 25, "1d20   5"},
         {"1d4 - 1d4", 1, 2, -3, 3, "1d4 - 1d4"},
         {"3d6!", 1, 1, 3, 103 * 6, "3d6!"},
-        {"1d6!r5", 1, 1, 101 * 6, 101 * 6, "1d6!r5"},  // every die a 6: always 100 more
+        {"1d6!!", 1, 1, 1, 101 * 6, "1d6!!"},          // compounded: one die of up to 101 rolls
+        {"3d6!p", 1, 1, 3, 3 * 6 + 100 * 5, "3d6!p"},   // each extra roll counts one less
+        {"4d6kh", 1, 1, 1, 6, "4d6kh"},                 // no number: one die
+        {"4d6k", 1, 1, 1, 6, "4d6k"},
+        {"4d6dh", 1, 1, 3, 18, "4d6dh"},
+        {"-1d6", 1, 1, -6, -1, "-1d6"},
+        {"(1d6)", 1, 1, 1, 6, "(1d6)"},
+        {"8d6/2", 1, 2, 4, 24, "8d6/2"},
+        {"9d6/^2", 1, 2, 5, 27, "9d6/^2"},
+        {"-7/2", 1, 2, -4, -4, "-7/2"},                 // rounded down, below zero too
+        {"-7/^2", 1, 2, -3, -3, "-7/^2"},
+        {"(1d6+2)*2", 1, 3, 6, 16, "(1d6+2)*2"},
+        {"10+-2", 1, 2, 8, 8, "10+-2"},
+        {"4d6min2", 1, 1, 8, 24, "4d6min2"},
+        {"4d6max4min2", 1, 1, 8, 16, "4d6max4min2"},
+        {"10d10>=8f1", 1, 1, -10, 10, "10d10>=8f1"},
+        {"6d6<=2", 1, 1, 0, 6, "6d6<=2"},
+        {"6d6<2", 1, 1, 0, 6, "6d6<2"},
+        {"6d6=6", 1, 1, 0, 6, "6d6=6"},
+        {"1d20+5 # \xe9p\xe9" "e longue ", 1, 2, 6, 25, "1d20+5"},
         {"2d6r1", 1, 1, 4, 12, "2d6r1"},
         {"2d6ro1", 1, 1, 2, 12, "2d6ro1"},
         {"2d6ro6", 1, 1, 2, 12, "2d6ro6"},            // once is no endless loop
@@ -70,7 +89,8 @@ TEST(dice_parse, accepts_the_notation_with_its_bounds) {
         {"10d10>8", 1, 1, 0, 10, "10d10>8"},
         {"10d10>=1", 1, 1, 10, 10, "10d10>=1"},
         {"10d10>=11", 1, 1, 0, 0, "10d10>=11"},
-        {"5d10!>=8", 1, 1, 0, 105, "5d10!>=8"},
+        {"5d10!>=8", 1, 1, 5, 5 * 10 + 100 * 10, "5d10!>=8"},  // a threshold, not a pool
+        {"5d10!=10>=8", 1, 1, 0, 105, "5d10!=10>=8"},       // explode on 10, then count
         {"6d10!kh3", 1, 1, 3, 30, "6d10!kh3"},
         {"6x4d6kh3", 6, 1, 3, 18, "4d6kh3"},
         {"1000X 1d6", 1000, 1, 1, 6, "1d6"},
@@ -113,15 +133,24 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"3d6+", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
         {"3d6 + ", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
         {"2x", TOOLKIT_DES_NOMBRE_ATTENDU, 3},
-        {"4d6kh", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
-        {"4d6k", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
-        {"4d6dh", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"4d6min", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
+        {"10d10>=8f", TOOLKIT_DES_NOMBRE_ATTENDU, 10},
+        {"3d6!>", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"(1d6", TOOLKIT_DES_PARENTHESE, 5},
+        {"(1d6 # x", TOOLKIT_DES_PARENTHESE, 6},
+        {"1d6)", TOOLKIT_DES_CARACTERE, 4},
+        {"1d6/0", TOOLKIT_DES_DIVISION, 4},
+        {"1d6/(1d6-1)", TOOLKIT_DES_DIVISION, 4},
+        {"1d6!>=1", TOOLKIT_DES_SEUIL, 4},
+        {"1d6!r5", TOOLKIT_DES_SEUIL, 4},               // only 6 left, and it explodes
+        {"1d6!!<7", TOOLKIT_DES_SEUIL, 4},
+        {"4d6min5max3", TOOLKIT_DES_BORNES, 8},
+        {"1d6 # \x1b[31m", TOOLKIT_DES_CARACTERE, 7},   // no control byte in a label
         {"4d6r", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
         {"4d6ro", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
         {"10d10>=", TOOLKIT_DES_NOMBRE_ATTENDU, 8},
         {"10d10>", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
         {"+5", TOOLKIT_DES_CARACTERE, 1},
-        {"-1d6", TOOLKIT_DES_CARACTERE, 1},
         {"5%", TOOLKIT_DES_CARACTERE, 2},
         {"1d6 x", TOOLKIT_DES_CARACTERE, 5},
         {"1d6x2", TOOLKIT_DES_CARACTERE, 4},
@@ -130,7 +159,8 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"10d10>=8!", TOOLKIT_DES_CARACTERE, 9},     // the count closes the term
         {"5>3", TOOLKIT_DES_CARACTERE, 2},           // a count needs dice
         {"1d6**2", TOOLKIT_DES_CARACTERE, 5},
-        {"(1d6)", TOOLKIT_DES_CARACTERE, 1},
+        {"()", TOOLKIT_DES_CARACTERE, 2},
+        {"--", TOOLKIT_DES_NOMBRE_ATTENDU, 3},
         {"0d6", TOOLKIT_DES_NOMBRE_DE_DES, 1},
         {"1001d6", TOOLKIT_DES_NOMBRE_DE_DES, 1},
         {"2+99999999999999999999d6", TOOLKIT_DES_NOMBRE_DE_DES, 3},
@@ -145,7 +175,9 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"1d6r6", TOOLKIT_DES_RELANCE, 4},
         {"1d6r99999", TOOLKIT_DES_RELANCE, 4},
         {"4dFr1", TOOLKIT_DES_RELANCE, 4},
-        {"1d6!!", TOOLKIT_DES_MODIFICATEUR_REPETE, 5},
+        {"1d6!!!", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"1d6!p!", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"4d6min1min2", TOOLKIT_DES_MODIFICATEUR_REPETE, 8},
         {"3d6kh1kl1", TOOLKIT_DES_MODIFICATEUR_REPETE, 7},
         {"3d6r1ro2", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
         {"99999999999999999999", TOOLKIT_DES_NOMBRE_TROP_GRAND, 1},
@@ -173,13 +205,13 @@ TEST(dice_parse, no_formula_at_all_is_an_empty_one) {
 TEST(dice_parse, every_status_has_its_french_text) {
     EXPECT_STREQ(des_message(TOOLKIT_DES_NOMBRE_ATTENDU), "nombre attendu");
     EXPECT_STREQ(des_message(TOOLKIT_DES_CARACTERE), "caract\xe8re inattendu");
-    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_ECRITURE; ++s) {
+    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_LOI_TROP_GRANDE; ++s) {
         SCOPED_TRACE(s);
         EXPECT_STRNE(des_message(s), "");
         EXPECT_STRNE(des_message(s), "erreur inconnue");
     }
     EXPECT_STREQ(des_message(-1), "erreur inconnue");
-    EXPECT_STREQ(des_message(TOOLKIT_DES_ECRITURE + 1), "erreur inconnue");
+    EXPECT_STREQ(des_message(TOOLKIT_DES_LOI_TROP_GRANDE + 1), "erreur inconnue");
 }
 
 // ---------------------------------------------------------------------------
@@ -460,11 +492,12 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
         {"2d20kh1", 1, 13.825, 20},
         {"2d20kl1", 1, 7.175, 20},
         {"1d6!", 1, 4.2, 101 * 6},
-        {"1d6!r5", 606, 606, 606},
+        {"1d6!!", 1, 4.2, 101 * 6},
         {"10d10>=8", 0, 3, 10},
         {"10d10>8", 0, 2, 10},
         {"4d10kh2>=8", 0, 1.2 - (4 * 0.027 * 0.7 + 2 * 0.0081), 2},  // E[C] - E[max(0, C - 2)]
-        {"2d6!>=6", 0, 2 * 1.2 / 6, 102},
+        {"2d6!=6>=6", 0, 2 * 1.2 / 6, 102},
+        {"2d6!>=6", 2, 8.4, 2 * 6 + 100 * 6},
         {"4dF", -4, 0, 4},
         {"1d6*10", 10, 35, 60},
         {"1d20-2", -1, 8.5, 18},
@@ -488,8 +521,8 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
         EXPECT_EQ(exact, 1);
     }
     int position = 0;
-    EXPECT_EQ(des_stats("4d6kh", nullptr, nullptr, nullptr, nullptr, &position), TOOLKIT_DES_NOMBRE_ATTENDU);
-    EXPECT_EQ(position, 6);
+    EXPECT_EQ(des_stats("4d6r", nullptr, nullptr, nullptr, nullptr, &position), TOOLKIT_DES_NOMBRE_ATTENDU);
+    EXPECT_EQ(position, 5);
 }
 
 // A generator of its own for the tests that roll many times.

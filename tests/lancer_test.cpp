@@ -87,7 +87,7 @@ TEST_F(lancer_command_line, refuses_bad_formulas_and_options_before_rolling) {
     for (int k = 0; k < 30; ++k) long_formula += "+1d6";
     long_formula += "x";
     const refusal_case cases[] = {
-        {{"3d6", "4d6kh"}, "lancer : formule \"4d6kh" + refused + "6 : nombre attendu\n"},
+        {{"3d6", "4d6r"}, "lancer : formule \"4d6r" + refused + "5 : nombre attendu\n"},
         {{"3d", "1d6", "2d6*"},
          "lancer : formule \"3d" + refused + "3 : nombre de faces, % ou F attendu apr" + e_grave + "s d\n" +
              "lancer : formule \"2d6*" + refused + "5 : nombre attendu\n"},

@@ -14,10 +14,12 @@
 
 #include "toolkit.h"
 #include "detail/dice.hpp"
+#include "detail/dice_grammar.hpp"
 #include "detail/platform.hpp"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,8 +127,64 @@ extern "C" int des_stats(const char *formule, long long *minimum, double *moyenn
     return TOOLKIT_DES_OK;
 }
 
+extern "C" int des_loi(const char *formule, long long *totaux, double *probabilites, int taille, int *nombre,
+                       int *position) {
+    dice::formula f;
+    if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
+    dice::law l;
+    if (const dice::fault e = dice::exact_law(f, l); e != dice::fault::none) return status(e);
+    // Only the totals that can happen, in increasing order.
+    int count = 0;
+    for (const double p : l.p) count += p > 0.0 ? 1 : 0;
+    if (nombre != nullptr) *nombre = count;
+    if (taille < count || (count > 0 && (totaux == nullptr || probabilites == nullptr)))
+        return status(dice::fault::tampon);
+    int k = 0;
+    for (std::size_t i = 0; i < l.p.size(); ++i) {
+        if (l.p[i] <= 0.0) continue;
+        totaux[k] = l.lo + static_cast<long long>(i);
+        probabilites[k] = l.p[i];
+        ++k;
+    }
+    return TOOLKIT_DES_OK;
+}
+
+extern "C" int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum,
+                              long long *maximum, long long *mediane, int *position) {
+    dice::formula f;
+    if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
+    dice::law l;
+    if (const dice::fault e = dice::exact_law(f, l); e != dice::fault::none) return status(e);
+    const dice::law_summary s = dice::summarize(l);
+    if (moyenne != nullptr) *moyenne = s.mean;
+    if (ecart_type != nullptr) *ecart_type = s.deviation;
+    if (minimum != nullptr) *minimum = s.min;
+    if (maximum != nullptr) *maximum = s.max;
+    if (mediane != nullptr) *mediane = s.median;
+    return TOOLKIT_DES_OK;
+}
+
+extern "C" const char *des_grammaire(int ligne) {
+    // Built once, on the first call; the lines are static texts after it.
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> built;
+        for (const dice::help_row &row : dice::help_rows) {
+            std::string line = "  ";
+            line += row.notation;
+            line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
+            line += row.example;
+            line.resize(std::max<std::size_t>(line.size() + 1, 30), ' ');
+            line += row.meaning;
+            built.push_back(std::move(line));
+        }
+        return built;
+    }();
+    if (ligne < 0 || static_cast<std::size_t>(ligne) >= lines.size()) return nullptr;
+    return lines[static_cast<std::size_t>(ligne)].c_str();
+}
+
 extern "C" const char *des_message(int statut) {
-    if (statut < 0 || statut > static_cast<int>(dice::fault::ecriture)) return "erreur inconnue";
+    if (statut < 0 || statut > static_cast<int>(dice::last_fault)) return "erreur inconnue";
     return dice::message(static_cast<dice::fault>(statut));
 }
 

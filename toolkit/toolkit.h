@@ -525,7 +525,12 @@ enum {
     TOOLKIT_DES_MODIFICATEUR_REPETE, /* two explosions, rerolls or selections   */
     TOOLKIT_DES_DEPASSEMENT,         /* the result could leave 64 bits          */
     TOOLKIT_DES_TAMPON,              /* des_lancer: even the totals do not fit  */
-    TOOLKIT_DES_ECRITURE             /* des_lancer_flux: the stream failed      */
+    TOOLKIT_DES_ECRITURE,            /* des_lancer_flux: the stream failed      */
+    TOOLKIT_DES_DIVISION,            /* a divisor that could be zero            */
+    TOOLKIT_DES_SEUIL,               /* an explosion that every face meets      */
+    TOOLKIT_DES_PARENTHESE,          /* '(' without its ')'                     */
+    TOOLKIT_DES_BORNES,              /* minN above maxN                         */
+    TOOLKIT_DES_LOI_TROP_GRANDE      /* des_loi: the law is too large to work out */
 };
 
 /* Limits of the notation. */
@@ -563,6 +568,29 @@ int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *posi
  * generator is left untouched either way. */
 int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum,
               int *moyenne_exacte, int *position);
+
+/* The exact law of one repetition, without rolling: each total that can
+ * happen, in increasing order, into totaux, with its probability (each
+ * within 1e-9 of the exact value; they sum to 1) into probabilites, at
+ * most taille of them; *nombre receives how many there are.  When taille
+ * is too small (0 and NULL arrays to ask for the count),
+ * TOOLKIT_DES_TAMPON with *nombre set and nothing written.  A law of more
+ * than ten million totals, or too long to work out (see the man page), is
+ * TOOLKIT_DES_LOI_TROP_GRANDE.  Uses no generator; any thread. */
+int des_loi(const char *formule, long long *totaux, double *probabilites, int taille, int *nombre,
+            int *position);
+
+/* What the exact law says: its mean, standard deviation, smallest and
+ * largest totals with a chance, and median (the smallest total that is
+ * reached or passed downwards with probability 1/2 or more).  Same
+ * statuses as des_loi; any thread. */
+int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum,
+                   long long *maximum, long long *mediane, int *position);
+
+/* Line `ligne` (from 0) of the notation's table, as help texts show it
+ * ("  NdM           3d6           N d\xe9s de M faces..."), in Latin-1; NULL
+ * past the last one.  A static text. */
+const char *des_grammaire(int ligne);
 
 /* The French text of a status, in Latin-1, without a final full stop:
  * "nombre attendu", "formule vide"...; "erreur inconnue" for a number that

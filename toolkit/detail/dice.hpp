@@ -2,28 +2,39 @@
 // the statistics, as plain C++ that the public functions of dice.cpp wrap
 // and the tests call directly.  Not part of the installed interface.
 //
-// Grammar (letters in either case; blanks are ' ' and tab):
+// Grammar (letters in either case; blanks are ' ' and tab; the tokens and
+// the help lines come from the table of detail/dice_grammar.hpp):
 //
-//   formula  := blanks [count 'x'] blanks expr blanks
+//   formula  := blanks [count 'x'] blanks expr blanks [ '#' label ]
 //   expr     := product { sep product }
 //   sep      := blanks ('+' | '-') blanks      the operator
 //             | blanks+                        when a term follows: '+'
-//   product  := operand { blanks '*' blanks operand }
-//   operand  := number | dice
+//   product  := unary { blanks ('*' | '/' | '/^') blanks unary }
+//   unary    := '-' blanks unary | primary
+//   primary  := '(' blanks expr blanks ')' | number | dice
 //   dice     := [number] 'd' ( number | '%' | 'F' ) { modifier } [ pool ]
-//   modifier := '!'                          explode (once per term)
-//             | 'r' number | 'ro' number     reroll (one of them)
-//             | 'k' n | 'kh' n | 'kl' n
-//             | 'd' n | 'dl' n | 'dh' n | 's' n   keep or drop (one of them)
-//   pool     := '>' number | '>=' number     last: count the dice
+//   modifier := ('!' | '!!' | '!p') [ compare ]   explode (once per term)
+//             | 'r' number | 'ro' number         reroll (one of them)
+//             | 'k' [n] | 'kh' [n] | 'kl' [n]
+//             | 'd' [n] | 'dl' [n] | 'dh' [n] | 's' [n]   keep or drop (one)
+//             | 'min' number | 'max' number      per-die bounds
+//   compare  := ('>=' | '>' | '<=' | '<' | '=') number
+//   pool     := compare [ 'f' number ]         last: count the dice
 //
 // Inside a dice term no blank may stand; between terms a run of blanks is
-// an addition, so that "1d20 5" is 1d20+5 (the dice entry mode types no +).
+// an addition, so that "1d20 5" is 1d20+5.  A label runs to the end of the
+// text and holds no control character.
+//
+// A die's value: its face (under the reroll rule), the extra rolls of a
+// compounding explosion added in, one less for each extra roll of a
+// penetrating one, then held within minN and maxN.  Keep and drop choose
+// among those values; a pool counts the kept dice that meet its
+// comparison, less those at or below its failure bound.
 //
 // Every value the formula can take is known once it is parsed (each term's
 // smallest and largest value, combined by the operators), so a formula whose
-// result could leave the 64-bit range is refused there, and rolling it can
-// never overflow.
+// result could leave the 64-bit range, or that could divide by zero, is
+// refused there, and rolling it can never fail.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +69,13 @@ enum class fault : int {
     depassement,
     tampon,
     ecriture,
+    division,
+    seuil,
+    parenthese,
+    bornes,
+    loi_trop_grande,
 };
+inline constexpr fault last_fault = fault::loi_trop_grande;
 
 // Its French text, stored in Latin-1 (accented letters converted at output).
 const char *message(fault f) noexcept;
@@ -67,10 +84,27 @@ enum class reroll_kind : std::uint8_t { none, always, once };
 // Keep and drop, reduced to what is kept: drop-lowest D keeps the highest
 // (dice - D), drop-highest D keeps the lowest (dice - D).
 enum class select_kind : std::uint8_t { none, keep_high, keep_low, drop_low, drop_high };
+// '!' adds a die, '!!' adds the extra roll into the same die, '!p' adds a
+// die that counts one less.
+enum class explode_kind : std::uint8_t { none, add, compound, penetrate };
+enum class compare_op : std::uint8_t { at_least, above, at_most, below, equal };
+
+struct compare {
+    compare_op op = compare_op::equal;
+    std::int64_t value = 0;
+    constexpr bool meets(std::int64_t v) const {
+        switch (op) {
+        case compare_op::at_least: return v >= value;
+        case compare_op::above: return v > value;
+        case compare_op::at_most: return v <= value;
+        case compare_op::below: return v < value;
+        case compare_op::equal: return v == value;
+        }
+        return false;
+    }
+};
 
 struct term {
-    char op = '+';           // operator in front: '+', '-' or '*' (the first term: '+')
-    int op_position = 0;     // 1-based position of that operator (0 for the first term)
     int position = 0;        // 1-based position of the term
     bool is_dice = false;
     std::int64_t constant = 0;  // a constant term's value
@@ -80,23 +114,60 @@ struct term {
     int lo = 1;
     int hi = 6;
     bool fudge = false;
-    bool explode = false;
+    explode_kind explode = explode_kind::none;
+    compare explode_on{};        // faces that bring an extra roll (default: the largest)
     reroll_kind reroll = reroll_kind::none;
     std::int64_t reroll_at = 0;  // a die at or below this is rolled again
     select_kind select = select_kind::none;
     int select_n = 0;
+    bool has_floor = false;      // minN
+    std::int64_t floor = 0;
+    bool has_ceiling = false;    // maxN
+    std::int64_t ceiling = 0;
     bool pool = false;
-    std::int64_t pool_at = 0;    // a die counts when at or above this
+    compare pool_on{};           // a die counts when it meets this
+    bool has_failures = false;   // fT after the pool
+    std::int64_t failure_at = 0; // a die at or below this counts -1
 
     // Smallest and largest value of the term.
     std::int64_t min = 0;
+    std::int64_t max = 0;
+
+    // Smallest face a die can show (above the bound of "rN").
+    int low() const { return reroll == reroll_kind::always ? static_cast<int>(reroll_at + 1 > lo ? reroll_at + 1 : lo) : lo; }
+    // A die's value held within minN and maxN.
+    std::int64_t bounded(std::int64_t v) const {
+        if (has_floor && v < floor) v = floor;
+        if (has_ceiling && v > ceiling) v = ceiling;
+        return v;
+    }
+    // What a kept die adds to the term: its value, or for a pool 1 when it
+    // meets the comparison, less 1 when it is a failure.
+    std::int64_t counted(std::int64_t v) const {
+        if (!pool) return v;
+        return (pool_on.meets(v) ? 1 : 0) - (has_failures && v <= failure_at ? 1 : 0);
+    }
+};
+
+// The formula as a tree over its terms, in the order written.  Nodes refer
+// to earlier nodes only; the last one is the root.
+enum class node_kind : std::uint8_t { term, add, subtract, multiply, divide_down, divide_up, negate, group };
+
+struct node {
+    node_kind kind = node_kind::term;
+    int a = -1;              // operand (node index), or the term's index for a term
+    int b = -1;              // second operand of a binary node
+    int position = 0;        // 1-based position of the operator (or of the term)
+    std::int64_t min = 0;    // bounds of its value
     std::int64_t max = 0;
 };
 
 struct formula {
     int repeat = 1;
-    std::string_view text;  // as given, blanks around and the count prefix removed
+    std::string_view text;  // as given, blanks around, the count prefix and the label removed
+    std::string_view label; // after '#', blanks around removed (empty without one)
     std::vector<term> terms;
+    std::vector<node> nodes;
     bool pool = false;      // some term counts successes
     std::int64_t min = 0;   // bounds of the whole result
     std::int64_t max = 0;
@@ -154,9 +225,9 @@ private:
 };
 
 struct die {
-    int value;
+    std::int64_t value;
     bool dropped;   // left out by keep or drop
-    bool exploded;  // showed its maximum and brought the next die
+    bool exploded;  // met the explosion's threshold and brought an extra roll
 };
 
 // What one roll of a formula produced, kept between rolls so that a long
@@ -165,6 +236,7 @@ struct roll_result {
     std::vector<die> dice;              // every term's dice, one after the other
     std::vector<std::uint32_t> first;   // per term: index of its first die (and one past the end)
     std::vector<std::int64_t> values;   // per term: its value
+    std::vector<std::int64_t> node_values;  // scratch: per node of the tree
     std::int64_t total = 0;
     std::vector<std::uint32_t> order;   // scratch of the keep and drop step
 };
@@ -209,5 +281,38 @@ struct statistics {
 // simulated instead, with a generator of its own so that the toolkit's
 // generator is untouched and the estimate is the same on every call.
 statistics compute_statistics(const formula &f);
+
+// The exact law of one repetition of f: p[k] is the probability of the
+// total lo + k.  Each term's law is worked out from its dice (convolution
+// for sums and pools, dynamic programming over the faces for keep and
+// drop, the explosions' extra rolls up to the same max_extra per term as
+// the roller), then the tree combines them: sums by convolution, products
+// and divisions over every pair of values.  Work is counted as it goes: a
+// law of more than max_law_totals totals, or whose work would pass a
+// budget of a few seconds, is refused with fault::loi_trop_grande rather
+// than computed.  (Probabilities are doubles, each within 1e-9 of its
+// exact value.)
+struct law {
+    std::int64_t lo = 0;
+    std::vector<double> p;
+    std::int64_t hi() const { return lo + static_cast<std::int64_t>(p.size()) - 1; }
+};
+inline constexpr std::int64_t max_law_totals = 10000000;
+fault exact_law(const formula &f, law &out);
+
+// Binomial(n, q) probabilities into pmf[0..n], stable at both ends.
+void binomial_pmf(int n, double q, std::vector<double> &pmf);
+
+// What people read in a law: mean, standard deviation, the smallest and
+// largest totals that can happen, the median (the smallest total whose
+// "at most" probability reaches one half).
+struct law_summary {
+    double mean = 0.0;
+    double deviation = 0.0;
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::int64_t median = 0;
+};
+law_summary summarize(const law &l);
 
 }  // namespace toolkit::detail::dice
