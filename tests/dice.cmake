@@ -13,3 +13,7 @@ if(WIN32)
     PASS_REGULAR_EXPRESSION "^4d6kh3 : [(]2[)] 5 4 6 = 15\r?\n2d20kh1 : [(]4[)] 5 = 5\r?\n$"
     TIMEOUT 60 FIXTURES_REQUIRED wine)
 endif()
+
+# The exact law of formulas against laws worked out by enumeration, and
+# the rolls against those laws.
+toolkit_add_test(dice_law_test SOURCES dice_law_test.cpp TIMEOUT 240)

@@ -52,7 +52,7 @@ namespace toolkit::detail::dice {
 namespace {
 
 // Elementary steps (one multiply-add each) allowed for one law.
-constexpr double step_budget = 2.0e9;
+constexpr double step_budget = 5.0e8;
 // Probability below which the part of a law past the extra-roll allowance
 // is left out.
 constexpr double negligible = 1e-15;
@@ -163,6 +163,10 @@ template <class Pred> law restricted(const law &x, Pred keep, double &mass) {
 }
 
 law power(const law &d, int n, context &c) {
+    // Refused before any work when the steps are known to pass the budget.
+    const double w = static_cast<double>(d.p.size());
+    c.spend(flat(d) ? n * (n * w) / 2.0 : n * (n * w * w) / 2.0);
+    c.steps -= flat(d) ? n * (n * w) / 2.0 : n * (n * w * w) / 2.0;
     law r = point(0);
     for (int k = 0; k < n; ++k) r = convolve(r, d, c);
     return r;
@@ -204,6 +208,13 @@ template <class G> law exploded_sum(const term &t, const law &faces, G g, std::i
     const law other = transform(restricted(faces, [&](std::int64_t v) { return !explodes(v); }, p_other), g);
     const law any = transform(faces, g);
     const int n = t.count;
+    {
+        // Refused before any work when the steps are known to pass the
+        // budget: some 100 + 2n convolutions of the whole sum.
+        const double width = static_cast<double>(faces.p.size()) * (n + max_extra);
+        c.spend((max_extra + 2.0 * n) * width * static_cast<double>(faces.p.size()));
+        c.steps -= (max_extra + 2.0 * n) * width * static_cast<double>(faces.p.size());
+    }
     law acc;
     // Fewer exploding faces than the allowance: each brought its roll.
     law current = power(other, n, c);
