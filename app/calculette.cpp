@@ -1,7 +1,15 @@
+// SPDX-License-Identifier: MIT
 // calculette: the suite's calculator.  Opens its own window when it has no
 // terminal, draws its banner, then works out the formulas typed on the
 // AZERTY keyboard (digits from the unshifted top row, operators from their
 // own keys, earlier formulas back with the arrow keys) until q is pressed.
+//
+// With standard input from a pipe or a file it reads one formula per line
+// (LF or CR LF) and writes one answer per line, with no banner, prompt or
+// pause, until the end of the input.
+//
+// Exit status: 0; 1 when the answers could not be written (said on
+// standard error).
 //
 // The line is read with the expression entry mode and evaluated with the
 // out-of-band entry, so that every value shows as a value: 12345678, the
@@ -13,7 +21,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,33 +63,71 @@ void show_result(float value) {
 void show_error(const resultat_calc &r) {
     putsacc(r.message);
     if (r.code == CALC_DIVISION_PAR_ZERO) std::putchar('\n');
-    const int c = Pause();
-    // The pause reads in the terminal's line mode, so what the player typed
-    // there came in as one whole line, of which the pause took the first
-    // character; the rest waits in standard input's buffer (read to its
-    // newline, since a line longer than the buffer brings the rest along).
-    // It is dropped, so that a formula typed at the dots does not come back
-    // truncated as the next entry.  Lines typed after that one stay in the
-    // terminal's queue and are kept: they are the player's next entries.
-    if (c != '\n' && c != EOF) fpurge(stdin);
+    // The pause ends on the player's Enter and takes what was typed at the
+    // dots with it; whatever was typed or pasted after that Enter is kept
+    // for the next entry.
+    (void)Pause_entree();
+}
+
+// One line of a stream, without its line end (LF, or CR LF) and its blanks; false at the
+// end of the input with nothing read.  A line of any length is read whole.
+bool read_line(std::FILE *in, std::string &line) {
+    line.clear();
+    int c = 0;
+    while ((c = std::getc(in)) != EOF && c != '\n') {
+        // Blanks are skipped, as the keyboard entry skips them.
+        if (c != ' ' && c != '\t') line += static_cast<char>(c);
+    }
+    if (c == EOF && line.empty()) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+// Formulas from a pipe or a file: one answer per line, in order, each on a
+// line of its own (an error's message too), until the end of the input or
+// a line that starts with q.
+int answer_lines() {
+    std::string line;
+    while (read_line(stdin, line)) {
+        resultat_calc r;
+        switch (evalue_calc(line.c_str(), &r)->code) {
+        case CALC_VALEUR: show_result(r.valeur); break;
+        case CALC_VIDE: putsacc(rien); break;
+        case CALC_QUITTER: return fin_sortie("calculette");
+        default:
+            putsacc(r.message);
+            std::putchar('\n');
+            break;
+        }
+    }
+    return fin_sortie("calculette");
+}
+
+// Formulas come from a pipe or a file.  Anything else that is no terminal
+// (/dev/null, as a desktop launcher gives it, or no input at all) is a
+// start from the desktop: the window opens and the player types there.
+bool input_is_lines() {
+    struct stat st {};
+    return fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
 }
 
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    if (input_is_lines()) return answer_lines();
     Titre(argc, argv, "Calculette", "Calculette de table de jeu", "F0");
     putsacc(introduction);
     std::array<char, TOOLKIT_LIGNE_SIZE> ligne{};
     for (;;) {
         std::fputs("> ", stdout);
         std::fflush(stdout);
-        // q quits from inside the entry, with status 0.
+        // q quits from inside the entry: status 0, or 1 when the output was lost.
         nomajloc_interpret_calc(ligne.data(), 1);
         resultat_calc r;
         switch (evalue_calc(ligne.data(), &r)->code) {
         case CALC_VALEUR: show_result(r.valeur); break;
         case CALC_VIDE: putsacc(rien); break;
-        case CALC_QUITTER: return 0;  // the entry quits first; kept for a line that starts with q
+        case CALC_QUITTER: return fin_sortie("calculette");  // the entry quits first; kept for a line that starts with q
         default: show_error(r); break;
         }
     }

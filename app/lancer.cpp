@@ -161,11 +161,10 @@ void report_typed(int column, int statut) {
     caret += "^\n";
     std::fputs(caret.c_str(), stdout);
     putsacc(("Erreur : " + std::string{des_message(statut)}).c_str());
-    // The pause reads in the terminal's line mode: what the player typed at
-    // the dots came in as one line, of which it took the first character.
-    // The rest is dropped, so that a formula typed there does not come back
-    // cut as the next entry (the editor reads through the same stream).
-    if (const int c = Pause(); c != '\n' && c != EOF) fpurge(stdin);
+    // The pause ends on the player's Enter and takes what was typed at the
+    // dots with it; what was typed or pasted after that Enter is the next
+    // entry.
+    (void)Pause_entree();
 }
 
 // The session in the window: the formulas given first, then those typed.

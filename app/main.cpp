@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: MIT
 // tirandelle: rolls a twenty-sided die ten times, shows the results on one
 // line and waits for the player before it ends.
+//
+// Exit status: 0, or 1 when the results could not be written (a full disk,
+// a closed output), which is then said on standard error.
 
 #include "toolkit.h"
 
@@ -18,5 +22,6 @@ int main(int argc, char *argv[]) {
     for (int i = 0; i < rolls; ++i) std::printf("%d  ", NbAlea1b(die_faces));
     std::putchar('\n');
     Pause();
-    return 0;
+    // Rolls that never reached anyone are no success: said, status 1.
+    return fin_sortie("tirandelle");
 }

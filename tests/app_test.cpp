@@ -62,4 +62,59 @@ TEST(app_test, two_runs_give_independent_rolls) {
     EXPECT_TRUE(differ);
 }
 
+// Results that cannot be written are said on standard error, with status 1;
+// a closed or full standard error changes nothing.  Without a display the
+// program cannot open its window and writes where its output goes.
+TEST(app_test, lost_results_are_said_with_status_1) {
+    const std::string full =
+        "tirandelle : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\n";
+    const std::string closed =
+        "tirandelle : \xc3\xa9" "criture impossible sur la sortie : descripteur ferm\xc3\xa9 ou inutilisable\n";
+    struct output_case {
+        const char *what;
+        stream_to out, err;
+        int status;
+        std::string err_text;
+    };
+    const output_case cases[] = {
+        {"output to /dev/full", stream_to::dev_full, stream_to::usual, 1, full},
+        {"output closed", stream_to::closed, stream_to::usual, 1, closed},
+        {"output to /dev/full, standard error too", stream_to::dev_full, stream_to::dev_full, 1, ""},
+        {"output closed, standard error too", stream_to::closed, stream_to::closed, 1, ""},
+        {"output delivered, standard error full", stream_to::usual, stream_to::dev_full, 0, ""},
+        {"output delivered, standard error closed", stream_to::usual, stream_to::closed, 0, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spawn_options opts;
+        opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TOOLKIT_RELANCE"};
+        opts.out = c.out;
+        opts.err = c.err;
+        const auto r = run_piped({TIRANDELLE_PATH}, "\n", opts, 10s);
+        EXPECT_TRUE(r.status.ok(c.status)) << describe(r.status) << r.err;
+        EXPECT_EQ(r.err, c.err_text);
+        if (c.out == stream_to::usual) {
+            // The window cannot open: said, then the rolls, in the pipe.
+            const auto eol = r.out.rfind("\n...");
+            ASSERT_NE(eol, std::string::npos) << r.out;
+            expect_results_line(r.out.substr(r.out.rfind('\n', eol - 1) + 1, eol - r.out.rfind('\n', eol - 1) - 1));
+        }
+    }
+}
+
+// Played at a terminal whose output goes to a full disk: the player sees
+// the message on the terminal (standard error), and the status says it.
+TEST(app_test, a_full_output_under_a_terminal_is_said_on_the_terminal) {
+    spawn_options opts;
+    opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TOOLKIT_RELANCE"};
+    opts.out = stream_to::dev_full;
+    pty_process p({TIRANDELLE_PATH}, opts);
+    ASSERT_TRUE(p.wait_cooked());
+    p.write("\r");
+    const exit_info e = p.finish();
+    EXPECT_TRUE(e.ok(1)) << describe(e) << p.output();
+    // The Enter typed at the pause, echoed by the terminal, then the message.
+    EXPECT_EQ(p.output(), "\r\ntirandelle : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\r\n");
+}
+
 }  // namespace

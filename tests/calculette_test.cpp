@@ -118,6 +118,15 @@ TEST_F(calculette_session, line_typed_at_the_pause_is_dropped) {
     EXPECT_TRUE(p.finish().ok());
 }
 
+// Nothing typed over an error's pause is lost or joined to the next line.
+TEST_F(calculette_session, keys_typed_ahead_over_the_pause_are_kept) {
+    ASSERT_NO_FATAL_FAILURE(keeps_what_follows_the_enter_at_the_pause(
+        "1/0", "Erreur: Division par 0 !!!\r\n...", {"2+2", "= 4"}, {"3+3", "= 6"}, {"4+4", "= 8"}));
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
 // The other errors keep their messages and their pause.
 TEST_F(calculette_session, errors_show_their_message_and_pause) {
     const struct {
@@ -138,6 +147,91 @@ TEST_F(calculette_session, errors_show_their_message_and_pause) {
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace testsupport;
+
+// Formulas from a pipe: one answer per line, LF or CR LF, blanks ignored as
+// the keyboard entry ignores them, errors answered on their own line, no
+// banner, prompt or pause, status 0 at the end of the input.
+TEST(calculette_lines, each_line_of_a_pipe_gets_its_answer) {
+    struct lines_case {
+        const char *what;
+        std::string in, out;
+    };
+    const lines_case cases[] = {
+        {"line feeds", "1+1\n2*3\n", "= 2\n= 6\n"},
+        {"carriage return and line feed", "1+1\r\n2*3\r\n", "= 2\n= 6\n"},
+        {"no line end at the end", "1+1\n2*3", "= 2\n= 6\n"},
+        {"an empty line and blanks", "\n 2 * ( 3 + 4 )\t\n", "Rien \xc3\xa0 calculer.\n= 14\n"},
+        {"errors answered in turn", "1/0\n(2\n2+\n7\n",
+         "Erreur: Division par 0 !!!\nErreur: 1 parenth\xc3\xa8ses ouvertes, 0 parenth\xc3\xa8ses fermees\n"
+         "Erreur: expression incompl\xc3\xa8te\n= 7\n"},
+        {"q ends the run", "1+1\nq\n2+2\n", "= 2\n"},
+        {"nothing at all", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        spawn_options opts;
+        opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TOOLKIT_RELANCE"};
+        // An empty input is still a pipe: run through a shell that gives one.
+        const auto r = c.in.empty() ? run_piped({"/bin/sh", "-c", ": | \"$0\"", CALCULETTE_PATH}, "", opts)
+                                    : run_piped({CALCULETTE_PATH}, c.in, opts);
+        EXPECT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// Answers that cannot be written are said, with status 1: from a pipe, and
+// in a session typed at a terminal whose output goes to a full disk (the
+// program cannot open a window without a display and runs where it is).
+TEST(calculette_lines, lost_answers_are_said_with_status_1) {
+    const std::string full =
+        "calculette : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\n";
+    const std::string closed =
+        "calculette : \xc3\xa9" "criture impossible sur la sortie : descripteur ferm\xc3\xa9 ou inutilisable\n";
+    spawn_options opts;
+    opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TOOLKIT_RELANCE"};
+    {
+        SCOPED_TRACE("pipe, output to /dev/full");
+        opts.out = stream_to::dev_full;
+        const auto r = run_piped({CALCULETTE_PATH}, "1+1\n2+2\n", opts);
+        EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+        EXPECT_EQ(r.err, full);
+    }
+    {
+        SCOPED_TRACE("pipe, output closed");
+        opts.out = stream_to::closed;
+        const auto r = run_piped({CALCULETTE_PATH}, "1+1\n", opts);
+        EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+        EXPECT_EQ(r.err, closed);
+    }
+    {
+        SCOPED_TRACE("pipe, standard error closed too: the status alone");
+        opts.out = stream_to::dev_full;
+        opts.err = stream_to::closed;
+        const auto r = run_piped({CALCULETTE_PATH}, "1+1\n", opts);
+        EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+        opts.err = stream_to::usual;
+    }
+    for (const auto where : {stream_to::dev_full, stream_to::closed}) {
+        SCOPED_TRACE(where == stream_to::dev_full ? "typed, output to /dev/full" : "typed, output closed");
+        opts.out = where;
+        pty_process p({CALCULETTE_PATH}, opts);
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        // Nothing shows on the terminal to wait for: a formula and q in one go.
+        p.write("2+2\rq\r");
+        const exit_info e = p.finish();
+        EXPECT_TRUE(e.ok(1)) << describe(e) << p.output();
+        std::string said = where == stream_to::dev_full ? full : closed;
+        said.insert(said.size() - 1, "\r");
+        EXPECT_EQ(p.output(), said);
+    }
 }
 
 }  // namespace

@@ -21,3 +21,9 @@ toolkit_add_test(console_xterm_test
   DEPENDS console_relaunch_driver tirandelle
   TIMEOUT 180)
 target_compile_definitions(console_xterm_test PRIVATE TIRANDELLE_PATH="$<TARGET_FILE:tirandelle>")
+# The French texts of system errors and the check of a tool's output.
+toolkit_add_test_program(sortie_driver sortie_driver.cpp)
+toolkit_add_test(console_output_test
+  SOURCES console_output_test.cpp
+  DEPENDS sortie_driver
+  TIMEOUT 30)

@@ -87,6 +87,65 @@ TEST(entry_operations_test, modes_quit_rule_and_sentinels) {
     }
 }
 
+// From a pipe or a file, one line is one entry: a line feed ends it as
+// Enter does, and a CR LF pair counts once; keys the mode refuses are
+// dropped as typed ones are.
+TEST(entry_operations_test, lines_from_a_pipe_are_one_entry_each) {
+    struct lines_case {
+        const char *name;
+        std::vector<std::string> ops;
+        std::string input;
+        std::vector<std::string> results;
+    };
+    const std::vector<lines_case> cases = {
+        {"line feeds", {"nomajloc:1", "nomajloc:1"}, "12\n34\n", {"12", "34"}},
+        {"CR LF", {"nomajloc:1", "nomajloc:1", "nomajloc:1"}, "12\r\n34\r\n56\r\n", {"12", "34", "56"}},
+        {"CR alone, as keys", {"nomajloc:1", "nomajloc:1"}, "12\r34\r", {"12", "34"}},
+        {"empty lines, CR LF once each", {"nomajloc:1", "nomajloc:1", "nomajloc:1"}, "\r\n\n7\n", {"", "", "7"}},
+        {"the mode's keys", {"des:0", "interpret:0"}, "3d6 x\r\n(1+2)*a\n", {"3d6 ", "(1+2)*"}},
+        {"a line feed inside a CR LF pair only once", {"nomajloc:1", "nomajloc:1"}, "1\r\n\n", {"1", ""}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string{c.name} + " input: " + visible(c.input));
+        const piped_result r = run_piped(driver(c.ops), c.input, {}, 5s);
+        EXPECT_TRUE(r.status.ok(0)) << describe(r.status) << "\n" << visible(r.out);
+        EXPECT_NE(r.out.find("done"), std::string::npos) << visible(r.out);
+        const auto seen = parse_entries(r.out, "\n");
+        ASSERT_EQ(seen.size(), c.results.size()) << visible(r.out);
+        for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].result, c.results[i]) << i;
+    }
+}
+
+// The quit key ends the program with status 0 when its output got out; when
+// it was lost (a full disk, a closed descriptor) the status is 1 and the
+// loss is said on standard error, in the words of fin_sortie.
+TEST(entry_operations_test, quit_key_says_a_lost_output) {
+    struct quit_case {
+        const char *name;
+        std::string op;
+        testsupport::stream_to out;
+        int status;
+        std::string err;
+    };
+    const std::string lost = "entry_driver : \xc3\xa9" "criture impossible sur la sortie : ";
+    const std::vector<quit_case> cases = {
+        {"delivered", "des:1", testsupport::stream_to::usual, 0, ""},
+        {"to /dev/full", "des:1", testsupport::stream_to::dev_full, 1, lost + "plus de place sur le disque\n"},
+        {"closed", "interpret:1", testsupport::stream_to::closed, 1,
+         lost + "descripteur ferm\xc3\xa9 ou inutilisable\n"},
+        {"number mode, to /dev/full", "chiffre_lettre:1", testsupport::stream_to::dev_full, 1,
+         lost + "plus de place sur le disque\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::spawn_options opts;
+        opts.out = c.out;
+        const piped_result r = run_piped(driver({c.op}), "q\r", opts, 5s);
+        EXPECT_TRUE(r.status.ok(c.status)) << describe(r.status);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 // End of input after some text: the entry ends with it, like Enter.  An
 // entry that meets it with nothing typed reports the failed keyboard read
 // and ends the program with status 1 instead of waiting for ever.

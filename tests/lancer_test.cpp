@@ -241,6 +241,17 @@ TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
     EXPECT_TRUE(p.finish().ok());
 }
 
+// Nothing typed over an error's pause is lost or joined to the next line.
+TEST_F(lancer_typed, keys_typed_ahead_over_the_pause_are_kept) {
+    ASSERT_NO_FATAL_FAILURE(keeps_what_follows_the_enter_at_the_pause(
+        "3d", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...",
+        {"m3d6", "3d6 : minimum 3, moyenne 10,5, maximum 18"}, {"m2d6", "2d6 : minimum 2, moyenne 7, maximum 12"},
+        {"m1d4", "1d4 : minimum 1, moyenne 2,5, maximum 4"}));
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
 TEST_F(lancer_typed, keys_the_dice_mode_refuses_never_reach_the_formula) {
     ASSERT_TRUE(p.wait_for("> "));
     // k, +, ! and > are not keys of the dice mode: what is left is 4d63.

@@ -9,9 +9,11 @@
 #include "detail/fatal.hpp"
 #include "detail/latin1.hpp"
 #include "detail/relaunch_platform.hpp"
+#include "detail/system_error.hpp"
 #include "detail/xterm_plan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +23,20 @@
 
 extern "C" int Pause(void) {
     std::fputs("...", stdout);
-    std::fflush(stdout);  // the prompt must be on screen before the read waits
+    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
     return std::getchar();
+}
+
+extern "C" int Pause_entree(void) {
+    std::fputs("...", stdout);
+    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
+    // Enter as the terminal gives it in its ordinary settings (a line feed)
+    // or as it came while the terminal was raw (a carriage return, from a
+    // paste or keys typed ahead during an entry).  What follows that Enter
+    // is not read: it is the start of the next entry.
+    const int first = std::getchar();
+    for (int c = first; c != EOF && c != '\n' && c != '\r';) c = std::getchar();
+    return first;
 }
 
 extern "C" void DPause(void) { toolkit::detail::double_pause(); }
@@ -195,4 +209,26 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     std::printf("\\ %s /\n", blanks.c_str());
     std::printf("<\\%s/>\n", dashes.c_str());
     std::puts("< q permet de quitter le programme. >");
+}
+
+// ---------------------------------------------------------------------------
+// System errors in French, and the check of a tool's output at its end.
+// ---------------------------------------------------------------------------
+
+extern "C" const char *message_errno(int numero) {
+    const int saved = errno;
+    // Each thread its own room: the text of a number outside the table is
+    // written there, and the table's texts are not terminated in place.
+    thread_local std::array<char, toolkit::detail::error_text_size + 1> shown{};
+    std::array<char, toolkit::detail::error_text_size> room{};
+    const std::string_view text = toolkit::detail::error_text(numero, room);
+    const std::size_t n = std::min(text.size(), shown.size() - 1);
+    std::copy_n(text.begin(), n, shown.begin());
+    shown[n] = '\0';
+    errno = saved;
+    return shown.data();
+}
+
+extern "C" int fin_sortie(const char *programme) {
+    return toolkit::detail::finish_output(programme != nullptr ? programme : "");
 }

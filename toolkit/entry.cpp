@@ -38,6 +38,7 @@
 #include "detail/line_editor.hpp"
 #include "detail/fatal.hpp"
 #include "detail/platform.hpp"
+#include "detail/system_error.hpp"
 
 #include <algorithm>
 #include <array>
@@ -49,8 +50,11 @@
 #include <cstring>
 #include <string_view>
 
+#include <utility>
+
 #if !defined(_WIN32)
 #include <signal.h>
+#include <sys/ioctl.h>
 #endif
 
 // Written by ajout_historique (each finished non-empty line) and
@@ -290,24 +294,83 @@ private:
 // The editor's keyboard and screen.
 // ---------------------------------------------------------------------------
 
+// Whether the last byte the editor took from standard input was a carriage
+// return: a line feed right after it is the second half of a CR LF line end
+// and is dropped.  Written by the keyboard only; kept from one entry to the
+// next, since the CR ends one entry and its LF comes at the start of the
+// next.
+bool last_was_cr = false;
+
+// Bytes of standard input that the C library has read and not yet handed
+// out.  Only where its stream's read buffer can be looked at (glibc); 0
+// elsewhere, where the count of waiting bytes below is then a little off
+// after a paste, never worse than before.
+std::size_t stdio_read_ahead() noexcept {
+#if defined(__GLIBC__)
+    return static_cast<std::size_t>(stdin->_IO_read_end - stdin->_IO_read_ptr);
+#else
+    return 0;
+#endif
+}
+
+// Bytes already waiting on a terminal when the entry made it raw: those
+// arrived while it had its ordinary settings (typed at a pause, or while
+// the program was busy between two entries), and the terminal then made a
+// line feed of each Enter.  Counted once the raw settings are in force, so
+// that none typed later can be among them.  0 when nothing can tell.
+std::size_t waiting_on_terminal() noexcept {
+#if defined(_WIN32)
+    return 0;
+#else
+    int queued = 0;
+    if (::ioctl(0, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+    return stdio_read_ahead() + static_cast<std::size_t>(queued);
+#endif
+}
+
 // getch, one call per byte, remembering why the input ended.
+//
+// Where a line feed ends the entry as Enter does:
+// - standard input is not a terminal (a pipe, a file): a line feed ends
+//   it, and a CR LF pair counts once, so every line is one entry;
+// - at a terminal, among the bytes that were waiting when the entry began
+//   (see waiting_on_terminal): those line feeds were Enter keys.
+// Otherwise a line feed is a key typed raw (Ctrl-J), which the editor
+// ignores as it always did.
 class keyboard final : public toolkit::detail::key_source {
 public:
+    keyboard(bool terminal, std::size_t typed_in_line_mode)
+        : terminal_(terminal), line_mode_left_(typed_in_line_mode) {}
+
     int next_byte() override {
         if (ended_) return EOF;
-        errno = 0;
-        const int c = getch();
-        if (c == EOF) {
-            ended_ = true;
-            read_errno_ = errno;
-            read_failed_ = std::ferror(stdin) != 0;
+        for (;;) {
+            errno = 0;
+            int c = getch();
+            if (c == EOF) {
+                ended_ = true;
+                read_errno_ = errno;
+                read_failed_ = std::ferror(stdin) != 0;
+                return c;
+            }
+            const bool line_mode = line_mode_left_ > 0;
+            if (line_mode) --line_mode_left_;
+            if (!terminal_) {
+                if (c == '\n' && std::exchange(last_was_cr, false)) continue;  // the LF of CR LF
+                last_was_cr = c == '\r';
+                if (c == '\n') c = '\r';
+            } else if (line_mode && c == '\n') {
+                c = '\r';
+            }
+            return c;
         }
-        return c;
     }
     // The error of the read that failed; 0 at a plain end of input.
     int read_error() const { return read_failed_ ? read_errno_ : 0; }
 
 private:
+    bool terminal_;
+    std::size_t line_mode_left_;
     bool ended_ = false;
     bool read_failed_ = false;
     int read_errno_ = 0;
@@ -327,13 +390,15 @@ constexpr int no_data_error = EIO;
 
 // Runs one entry in `mode`; returns the line in `saisie`.
 char *run_editor(char *saisie, int mode) {
+    int keys_error = 0;
     std::array<char, line_size> line{};
-    keyboard keys;
     screen echo;
     toolkit::detail::entry_outcome outcome;
     {
         const raw_terminal raw;
+        keyboard keys{settings_known, settings_known ? waiting_on_terminal() : 0};
         outcome = toolkit::detail::edit_line(mode, keys, echo, historique, line);
+        keys_error = keys.read_error();
     }
     if (outcome.how == toolkit::detail::entry_end::end_of_input && outcome.length == 0) {
         // Nothing typed and nothing more will come: waiting for a CR would
@@ -343,7 +408,7 @@ char *run_editor(char *saisie, int mode) {
         // as a success, so it is told as "no data".  A failed read is no
         // allocation: it goes straight to the fatal path, whatever the
         // allocation check last saw.
-        errno = keys.read_error() != 0 ? keys.read_error() : no_data_error;
+        errno = keys_error != 0 ? keys_error : no_data_error;
         toolkit::detail::fatal_error(toolkit::detail::failure::keyboard);
     }
     // Enter, or the end of input after some text: the entry ends normally,
@@ -351,6 +416,14 @@ char *run_editor(char *saisie, int mode) {
     std::putchar('\n');
     copy_line(saisie, line.data());
     return saisie;
+}
+
+// The quit key: the end the player asked for, with status 0, unless the
+// output never got out (a full disk, a closed descriptor): that is said on
+// standard error, with status 1, as every tool of the suite says it.
+[[noreturn]] void quit() {
+    namespace detail = toolkit::detail;
+    std::exit(detail::finish_output(detail::own_program_name()));
 }
 
 // The quit rule shared by the six text operations.
@@ -361,7 +434,7 @@ char *entry_with_quit(char *saisie, int mode, int quitter) {
     if (std::string_view{copie.data(), n}.find_first_of("qQ") != std::string_view::npos) {
         // The editor has written its newline, recorded the line as typed and
         // given the terminal back: the end is orderly.
-        if (quitter != 0) std::exit(0);
+        if (quitter != 0) quit();
         copie[0] = 'q';  // a caller with the quit handed back tests only the first character
     }
     copy_line(saisie, copie.data());
@@ -380,7 +453,7 @@ extern "C" int getch(void) {
     {
         const raw_terminal raw;  // this read alone, unless an entry holds the terminal raw
         // The editor's echo must be on screen before the read waits.
-        std::fflush(stdout);
+        toolkit::detail::flush_stdout();
         for (;;) {
             errno = 0;
             c = std::getchar();
@@ -416,7 +489,7 @@ extern "C" int chiffre_lettre(int quitter) {
     std::array<char, line_size> copie{};
     const std::size_t n = copy_line(copie.data(), chfunc);
     if (std::string_view{copie.data(), n}.find_first_of("qQ") != std::string_view::npos) {
-        if (quitter != 0) std::exit(0);
+        if (quitter != 0) quit();
         return TOOLKIT_QUITTER;
     }
     if (n == 0) return TOOLKIT_AUCUNE_VALEUR;

@@ -27,7 +27,7 @@
  *   characters read, then status 1: Erreur, index_ch, the allocations of
  *   getsdyn, tabch_dyn and linux_utf_to_iso, an entry at the end of its
  *   input); the quit key typed in an entry whose caller allows it (status
- *   0); and startxterm once the program runs in its window (the status of
+ *   0, or 1 when the output was lost: fin_sortie); and startxterm once the program runs in its window (the status of
  *   the terminal program).  exit() is used in the first two, so exit
  *   handlers run and the terminal gets its settings back.
  * - Single-threaded: the globals, the generator and the terminal settings
@@ -116,7 +116,7 @@ int NbAlea1b(int n);              /* two draws in 1..n, the second returned   */
 int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
 
 /* ------------------------------------------------------------------------
- * console: terminal window, banners, pauses, fatal errors
+ * console: terminal window, banners, pauses, fatal errors, lost output
  * (man 3 tirandelle-console).
  * ---------------------------------------------------------------------- */
 
@@ -179,6 +179,14 @@ void Titre(int argc, char *const argv[], const char *titre_fenetre, const char *
  * (EOF at the end of input).  In a terminal's line mode the user presses
  * Enter; what else was typed on that line stays unread. */
 int Pause(void);
+/* "..." (flushed), then standard input read up to and including the first
+ * Enter, a line feed or a carriage return, whichever mode the terminal was
+ * in when it was typed (or the end of input).  Returns the first character
+ * read (the Enter itself when nothing came before it; EOF at the end of
+ * input).  What was typed or pasted after that Enter stays unread: it is
+ * the start of the next entry.  The pause after an error in an
+ * interactive tool. */
+int Pause_entree(void);
 /* "...", then two characters read and discarded: after a line whose
  * newline is still unread, the second read waits for the user. */
 void DPause(void);
@@ -190,6 +198,32 @@ int Fuck(void);
  * perror("malloc"), type 2 "\nErreur lors de la saisie au clavier.\n" and
  * perror("gets"), any other type nothing; then DPause and exit(1). */
 void Erreur(int type);
+
+/* The French text of a system error number (an errno value), in Latin-1
+ * like every text of the toolkit (show it with putsacc or acc), lower case,
+ * without a final full stop: ENOSPC "plus de place sur le disque", EIO
+ * "erreur d'entr\xe9e-sortie", EPIPE "plus personne ne lit la sortie", EBADF
+ * "descripteur ferm\xe9 ou inutilisable", EACCES "permission refus\xe9e", and
+ * likewise EPERM, EROFS, ENOENT, EDQUOT, EFBIG, ENOMEM, EINTR, EAGAIN,
+ * ENOTDIR, EISDIR, EEXIST, ENXIO, ENODEV, ENOTTY, EINVAL, EMFILE, ENFILE,
+ * ENAMETOOLONG, EBUSY, ESPIPE, E2BIG, ENOEXEC, ECHILD, EDEADLK, ELOOP,
+ * ENODATA, ETIMEDOUT, ECONNRESET, ENOTCONN, and 0 "aucune erreur".  Any
+ * other number gives "erreur syst\xe8me n\xb0 N".  The text lies in a
+ * buffer of the calling thread, valid until that thread's next call: never
+ * free it.  Never ends the process and writes no shared state (errno
+ * included), so it may run on any thread. */
+const char *message_errno(int numero);
+/* The end of a tool's output: flushes standard output and checks that all
+ * that was written to it got out (a full disk, a closed descriptor, an
+ * input/output error, at this flush or at any earlier write).  Returns 0
+ * when it did.  Otherwise writes on standard error, converted for display,
+ * "PROGRAMME : \xe9" "criture impossible sur la sortie : " and the
+ * message_errno text of the failure, then a newline ("PROGRAMME : " left
+ * out for a null or empty programme), and returns 1: the exit status to
+ * end with, as in "return fin_sortie("outil");" at the end of main.  A
+ * closed or full standard error changes nothing.  The quit key of the
+ * entry modes ends the process through the same check. */
+int fin_sortie(const char *programme);
 
 /* ------------------------------------------------------------------------
  * text: display conversion, character sets, substrings, stream lines
@@ -301,7 +335,13 @@ char *tabch_dyn(char **table, int index, FILE *stream, char stop);
  * that are still at their default action, so that the terminal gets its
  * settings back however the process ends or stops; install a handler of
  * your own before that read.  When standard input is not a terminal,
- * reads are plain stream reads.
+ * reads are plain stream reads, and a line feed ends an entry as Enter
+ * does (a CR LF pair counts once): a pipe or a file gives one entry per
+ * line.  At a terminal a line feed typed raw (Ctrl-J) is ignored, but the
+ * line feeds the terminal made of Enter keys typed while it had its
+ * ordinary settings (at a pause, or while the program was busy between two
+ * entries) end the entry they were typed into: no typed line is joined to
+ * the next.
  * ---------------------------------------------------------------------- */
 
 /* One byte of standard input, 0 to 255, read raw the moment it is typed
@@ -336,9 +376,10 @@ char *parcours_historique(int pas);
 char *nomajloc(char *saisie, int mode_saisie);
 
 /* The entry modes: nomajloc in one mode, then the quit rule.  When the line
- * holds q or Q anywhere: with quitter non-zero the process ENDS with status
- * 0 (exit(0), after the newline; the line is in the history); with quitter
- * 0 the quit is handed back.  Like nomajloc they END the process with
+ * holds q or Q anywhere: with quitter non-zero the process ENDS (exit(),
+ * after the newline; the line is in the history) with status 0, or with
+ * status 1 and fin_sortie's message when standard output lost something;
+ * with quitter 0 the quit is handed back.  Like nomajloc they END the process with
  * status 1 at the end of input with nothing typed.  Each writes
  * historique.
  *

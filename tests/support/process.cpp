@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace testsupport {
 
@@ -35,6 +36,15 @@ int remaining_ms(clock_type::time_point deadline) {
         const int fd = open("/dev/null", O_RDONLY);
         if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
         close(fd);
+    }
+    for (const auto &[fd, where] : {std::pair{1, opts.out}, std::pair{2, opts.err}}) {
+        if (where == stream_to::closed) {
+            close(fd);
+        } else if (where == stream_to::dev_full) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, fd) < 0) _exit(126);
+            close(full);
+        }
     }
     std::vector<char *> args;
     args.reserve(argv.size() + 1);

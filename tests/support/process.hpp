@@ -29,6 +29,14 @@ struct exit_info {
 
 std::string describe(const exit_info &e);
 
+// Where a child's standard output or error goes instead of the usual place
+// (the pipe of run_piped, the terminal of pty_process).
+enum class stream_to {
+    usual,
+    dev_full,  // /dev/full: every write fails with ENOSPC
+    closed,    // no descriptor at all: every write fails with EBADF
+};
+
 struct spawn_options {
     std::vector<std::pair<std::string, std::string>> env;  // set in the child
     std::vector<std::string> unset_env;                     // removed in the child
@@ -38,6 +46,8 @@ struct spawn_options {
     // pty: the terminal's settings when the child starts; none: the system's
     // defaults for a new pseudo-terminal.
     std::optional<struct termios> terminal;
+    stream_to out = stream_to::usual;
+    stream_to err = stream_to::usual;
 };
 
 // A child process whose standard input, output and error are the slave side

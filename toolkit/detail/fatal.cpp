@@ -4,6 +4,7 @@
 
 #include "toolkit.h"
 #include "detail/latin1.hpp"
+#include "detail/system_error.hpp"
 
 #include <array>
 #include <cerrno>
@@ -36,7 +37,7 @@ void write_message(std::string_view message) {
 
 void double_pause() {
     std::fputs("...", stdout);
-    std::fflush(stdout);  // the prompt must be on screen before the read waits
+    flush_stdout();  // the prompt must be on screen before the read waits
     // After a line whose newline is still unread, the first read takes that
     // newline and the second waits for the user.
     (void)std::getchar();

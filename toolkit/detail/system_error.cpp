@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: MIT
+// The French texts of the system's error numbers and the check of standard
+// output (declared in system_error.hpp).
+
+#include "detail/system_error.hpp"
+
+#include "detail/latin1.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <cstddef>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#if defined(__GLIBC__)
+#include <errno.h>  // program_invocation_short_name
+#endif
+
+namespace toolkit::detail {
+
+namespace {
+
+// A text written in UTF-8 here (so that grep finds it as it is shown) and
+// stored as Latin-1 bytes, converted at compile time.  Only ASCII and the
+// letters of Latin-1 may stand in it: anything else fails the build.
+struct latin1_text {
+    static constexpr std::size_t capacity = error_text_size;
+    std::array<char, capacity> bytes{};
+    std::size_t size = 0;
+
+    template <std::size_t N>
+    consteval latin1_text(const char (&utf8)[N]) {  // NOLINT: implicit on purpose, for the table
+        for (std::size_t i = 0; i + 1 < N; ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            unsigned value = c;
+            if (c == 0xC2 || c == 0xC3) {
+                const auto next = static_cast<unsigned char>(utf8[++i]);
+                if (next < 0x80 || next > 0xBF) throw "not UTF-8";
+                value = c == 0xC2 ? next : next + 0x40U;
+            } else if (c >= 0x80) {
+                throw "outside Latin-1";
+            }
+            if (size + 1 >= capacity) throw "too long";
+            bytes[size++] = static_cast<char>(value);
+        }
+    }
+    constexpr std::string_view view() const { return {bytes.data(), size}; }
+};
+
+struct error_entry {
+    int number;
+    latin1_text text;
+};
+
+// Looked up by number, in no order: a number a platform lacks is left out
+// of its build.
+constexpr error_entry errors[] = {
+    {0, "aucune erreur"},
+    {ENOSPC, "plus de place sur le disque"},
+    {EIO, "erreur d'entrée-sortie"},
+    {EPIPE, "plus personne ne lit la sortie"},
+    {EBADF, "descripteur fermé ou inutilisable"},
+    {EACCES, "permission refusée"},
+    {EPERM, "opération non permise"},
+    {EROFS, "système de fichiers en lecture seule"},
+    {ENOENT, "fichier ou dossier introuvable"},
+#ifdef EDQUOT
+    {EDQUOT, "quota de disque dépassé"},
+#endif
+    {EFBIG, "fichier trop gros"},
+    {ENOMEM, "mémoire insuffisante"},
+    {EINTR, "appel interrompu par un signal"},
+    {EAGAIN, "ressource momentanément indisponible"},
+    {ENOTDIR, "un élément du chemin n'est pas un dossier"},
+    {EISDIR, "c'est un dossier"},
+    {EEXIST, "le fichier existe déjà"},
+    {ENXIO, "périphérique absent"},
+    {ENODEV, "périphérique inconnu"},
+    {ENOTTY, "ce n'est pas un terminal"},
+    {EINVAL, "argument incorrect"},
+    {EMFILE, "trop de fichiers ouverts par le programme"},
+    {ENFILE, "trop de fichiers ouverts sur le système"},
+    {ENAMETOOLONG, "nom de fichier trop long"},
+    {EBUSY, "périphérique ou ressource occupé"},
+    {ESPIPE, "déplacement impossible dans un tube"},
+    {E2BIG, "liste d'arguments trop longue"},
+    {ENOEXEC, "fichier exécutable incorrect"},
+    {ECHILD, "aucun processus fils"},
+    {EDEADLK, "interblocage évité"},
+#ifdef ELOOP
+    {ELOOP, "trop de liens symboliques"},
+#endif
+#ifdef ENODATA
+    {ENODATA, "aucune donnée disponible"},
+#endif
+#ifdef ETIMEDOUT
+    {ETIMEDOUT, "délai dépassé"},
+#endif
+#ifdef ECONNRESET
+    {ECONNRESET, "connexion réinitialisée"},
+#endif
+#ifdef ENOTCONN
+    {ENOTCONN, "pas de connexion"},
+#endif
+};
+
+constexpr latin1_text generic_text = "erreur système n°";
+
+}  // namespace
+
+std::string_view error_text(int number, std::span<char, error_text_size> room) noexcept {
+    for (const auto &e : errors)
+        if (e.number == number) return e.text.view();
+    const std::string_view head = generic_text.view();
+    std::copy(head.begin(), head.end(), room.begin());
+    const int n = std::snprintf(room.data() + head.size(), room.size() - head.size(), " %d", number);
+    return {room.data(), head.size() + static_cast<std::size_t>(n > 0 ? n : 0)};
+}
+
+namespace {
+
+// The error number of the first failed flush of standard output by the
+// toolkit; written by flush_stdout only.
+int first_output_error = 0;
+
+// Why writes to descriptor fd fail, asked without writing anything: a
+// descriptor that is closed, or open for reading only, or a device that
+// refuses even an empty write (/dev/full).  0 when nothing shows.
+int descriptor_failure(int fd) noexcept {
+#if defined(_WIN32)
+    (void)fd;
+    return 0;
+#else
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return errno;
+    if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
+    if (::write(fd, "", 0) < 0) return errno;
+    return 0;
+#endif
+}
+
+}  // namespace
+
+void flush_stdout() noexcept {
+    const int saved = errno;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && first_output_error == 0) first_output_error = errno != 0 ? errno : EIO;
+    errno = saved;
+}
+
+int output_failure() noexcept {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int flush_errno = errno;
+    if (flushed && std::ferror(stdout) == 0) return 0;
+    if (!flushed && flush_errno != 0) return flush_errno;
+    // An earlier write failed and its data is gone: its number, as noted
+    // or as the descriptor still shows it; EIO when nothing tells.
+    if (first_output_error != 0) return first_output_error;
+    if (const int why = descriptor_failure(fileno(stdout)); why != 0) return why;
+    return EIO;
+}
+
+int finish_output(std::string_view program) noexcept {
+    const int failed = output_failure();
+    if (failed == 0) return 0;
+    // Room for a program name cut at 200 bytes, the words and the longest
+    // error text; no allocation on this path.
+    std::array<char, 512> message{};
+    std::size_t used = 0;
+    const auto append = [&](std::string_view part) {
+        part = part.substr(0, std::min(part.size(), message.size() - 1 - used));
+        std::copy(part.begin(), part.end(), message.begin() + static_cast<std::ptrdiff_t>(used));
+        used += part.size();
+    };
+    if (!program.empty()) {
+        append(program.substr(0, 200));
+        append(" : ");
+    }
+    static constexpr latin1_text cannot_write = "écriture impossible sur la sortie : ";
+    append(cannot_write.view());
+    std::array<char, error_text_size> room{};
+    append(error_text(failed, room));
+    append("\n");
+    std::array<char, 2 * 512> shown{};
+    const std::size_t n = latin1_to_display({message.data(), used}, shown);
+    // Said once; nothing comes of a failure here.
+    (void)std::fwrite(shown.data(), 1, n, stderr);
+    (void)std::fflush(stderr);
+    return 1;
+}
+
+std::string_view own_program_name() noexcept {
+#if defined(__GLIBC__)
+    return program_invocation_short_name != nullptr ? program_invocation_short_name : "";
+#else
+    return {};
+#endif
+}
+
+}  // namespace toolkit::detail
