@@ -18,7 +18,7 @@ namespace dice = toolkit::detail::dice;
 
 [[noreturn]] void fail() { std::abort(); }
 
-int next(void *context) { return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1); }
+std::uint64_t next(void *context) { return (*static_cast<std::mt19937_64 *>(context))(); }
 
 // Dice rolled by one repetition at most, and whether the statistics stay
 // cheap (no simulation, few faces): the fuzzer must not spend seconds on
@@ -32,9 +32,9 @@ cost cost_of(const dice::formula &f) {
     cost c;
     for (const dice::term &t : f.terms) {
         if (!t.is_dice) continue;
-        c.dice += t.count + (t.explode ? dice::max_extra : 0);
+        c.dice += t.count + (t.explode != dice::explode_kind::none ? dice::max_extra : 0);
         const bool selects = t.select != dice::select_kind::none;
-        if (selects && (t.explode || static_cast<double>(t.hi - t.lo) * (t.count + 1) > 1e5))
+        if (selects && (t.explode != dice::explode_kind::none || static_cast<double>(t.hi - t.lo) * (t.count + 1) > 1e5))
             c.cheap_statistics = false;
     }
     return c;
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     const cost c = cost_of(f);
     if (c.dice <= 20000) {
-        std::mt19937 generator{static_cast<std::uint32_t>(size)};
+        std::mt19937_64 generator{size};
         const dice::source draw{next, &generator};
         dice::roll_result r;
         dice::roll(f, draw, r);

@@ -310,10 +310,10 @@ double chi_square_bound(int df) {
     return df * std::pow(1 - a + z * std::sqrt(a), 3);
 }
 
-int test_next(void *context) { return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1); }
+std::uint64_t test_next(void *context) { return (*static_cast<std::mt19937_64 *>(context))(); }
 
 TEST(dice_exact_law, rolls_of_every_notation_follow_their_law) {
-    std::mt19937 generator{20261212u};
+    std::mt19937_64 generator{20261212u};
     const dice::source draw{test_next, &generator};
     for (const law_case &c : law_cases()) {
         SCOPED_TRACE(c.formula);

@@ -218,101 +218,95 @@ TEST(dice_parse, every_status_has_its_french_text) {
 // Draws.
 // ---------------------------------------------------------------------------
 
-// A generator that gives the values it was loaded with, in order.
+// A generator that gives the draws it was loaded with, in order.
 struct scripted {
-    std::vector<int> values;
+    std::vector<std::uint64_t> values;
     std::size_t next = 0;
-    static int draw(void *self) {
+    static std::uint64_t draw(void *self) {
         auto &s = *static_cast<scripted *>(self);
         return s.values.at(s.next++);
     }
 };
 
-// A generator value whose base-`faces` digits, lowest first, are `digits`.
-int packed(int faces, const std::vector<int> &digits) {
-    std::int64_t v = 0;
-    for (auto d = digits.rbegin(); d != digits.rend(); ++d) v = v * faces + *d;
-    return static_cast<int>(v);
+__extension__ using product_t = unsigned __int128;
+
+// The draw that gives face k (from 0) of a die of `faces` faces: the
+// largest x with x * faces below (k + 1) * 2^64, whose low product is
+// never among the few drawn again.
+std::uint64_t face_draw(std::uint64_t faces, std::uint64_t k) {
+    return static_cast<std::uint64_t>((((static_cast<product_t>(k) + 1) << 64) - 1) / faces);
 }
 
-TEST(dice_draw, several_faces_per_value_and_the_last_stretch_drawn_again) {
-    struct stream_case {
-        int faces;
-        int per_value;
-        std::uint32_t limit;  // c * faces^per_value: values from here up are drawn again
-    };
-    // The most faces per value drawn, counting the values drawn again.
-    const stream_case cases[] = {
-        {2, 31, 2147483648u},       {3, 17, 2066242608u},     {6, 10, 2116316160u},
-        {20, 6, 2112000000u},       {100, 4, 2100000000u},    {46340, 2, 2147395600u},
-        {46341, 1, 2147441940u},    {1000000, 1, 2147000000u},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "d" << c.faces);
-        scripted s{{static_cast<int>(c.limit - 1u)}};
-        if (c.limit < 2147483648u) s.values.insert(s.values.begin(), {2147483647, static_cast<int>(c.limit)});
+TEST(dice_draw, one_face_per_draw_and_the_few_biased_products_drawn_again) {
+    for (const std::int64_t faces : {2, 3, 6, 20, 100, 1000000}) {
+        SCOPED_TRACE(testing::Message() << "d" << faces);
+        const auto m = static_cast<std::uint64_t>(faces);
+        // 0 times the faces has a low part of 0: below 2^64 mod faces, so
+        // drawn again unless the faces divide 2^64.
+        scripted s{{0, face_draw(m, m - 1), face_draw(m, 0)}};
         const dice::source draw{scripted::draw, &s};
-        dice::face_stream faces{draw, 1, c.faces};
-        EXPECT_EQ(faces.per_value(), c.per_value);
-        EXPECT_EQ(faces.limit(), c.limit);
-        // The largest usable value: its digits, lowest first.
-        std::uint32_t rest = c.limit - 1u;
-        for (int k = 0; k < c.per_value; ++k) {
-            EXPECT_EQ(faces.next(), static_cast<int>(rest % static_cast<std::uint32_t>(c.faces)) + 1);
-            rest /= static_cast<std::uint32_t>(c.faces);
-        }
-        EXPECT_EQ(s.next, s.values.size()) << "the values past the limit were drawn again";
+        const bool power_of_two = (m & (m - 1)) == 0;
+        EXPECT_EQ(dice::uniform_face(draw, 1, faces), power_of_two ? 1 : faces);
+        EXPECT_EQ(s.next, power_of_two ? 1u : 2u);
+        EXPECT_EQ(dice::uniform_face(draw, 1, faces), power_of_two ? faces : 1);
     }
-
     // Faces from -1 (Fudge), and a single face, which draws nothing.
-    scripted fudge{{packed(3, {0, 1, 2, 2})}};
+    scripted fudge{{face_draw(3, 0), face_draw(3, 1), face_draw(3, 2)}};
     const dice::source draw{scripted::draw, &fudge};
-    dice::face_stream fudge_faces{draw, -1, 1};
-    for (const int expected : {-1, 0, 1, 1}) EXPECT_EQ(fudge_faces.next(), expected);
-    dice::face_stream one_face{draw, 6, 6};
-    EXPECT_EQ(one_face.next(), 6);
-    EXPECT_EQ(fudge.next, 1u);
+    for (const int expected : {-1, 0, 1}) EXPECT_EQ(dice::uniform_face(draw, -1, 1), expected);
+    EXPECT_EQ(dice::uniform_face(draw, 6, 6), 6);
+    EXPECT_EQ(fudge.next, 3u);
 }
 
-TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
-    // Each dice term draws from its own stream: one generator value holds
-    // its faces as digits (face - lowest face, lowest digit first; under
-    // "rR" the lowest face is R + 1, for Fudge -1).
-    struct select_case {
+// A face drawn: k (from 0) of a range of `faces`.
+struct drawn {
+    int faces;
+    int k;
+};
+
+TEST(dice_draw, lines_show_each_die_in_the_order_rolled) {
+    struct line_case {
         const char *formula;
-        std::vector<std::vector<int>> digits;  // per dice term
+        std::vector<drawn> draws;
         const char *line;
     };
-    const select_case cases[] = {
-        {"4d6kh3", {{5, 1, 0, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
-        {"4d6kl1", {{5, 1, 0, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
-        {"4d6dh1", {{5, 1, 0, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
-        {"4d6d1", {{2, 0, 0, 4}}, "4d6d1 : 3 1 (1) 5 = 9"},       // of two equal dice the first is kept
-        {"4d6kh3", {{3, 3, 3, 3}}, "4d6kh3 : 4 4 4 (4) = 12"},
-        {"3d6!", {{5, 5, 1, 0, 3}}, "3d6! : 6! 6! 2 1 4 = 19"},   // each new die may explode again
-        {"2d6!kh1", {{5, 2, 4}}, "2d6!kh1 : 6! (3) (5) = 6"},
-        {"2d6r2", {{0, 1}}, "2d6r2 : 3 4 = 7"},
-        {"2d6ro1", {{0, 1, 3}}, "2d6ro1 : 2 4 = 6"},              // a 1 rolled again once
-        {"5d10>=8", {{7, 9, 0, 8, 6}}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
-        {"3d10kh2>7", {{7, 9, 8}}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
-        {"4dF", {{0, 1, 2, 2}}, "4dF : - 0 + + = 1"},
-        {"2d6+1d4*2-3", {{1, 4}, {3}}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
-        {"1d20 5", {{16}}, "1d20 5 : 17 + 5 = 22"},
-        {"2d6>=5+1", {{4, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
-        {"1d6r5*3", {{}}, "1d6r5*3 : 6 * 3 = 18"},               // a single face draws nothing
+    const line_case cases[] = {
+        {"4d6kh3", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
+        {"4d6kl1", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
+        {"4d6dh1", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
+        {"4d6d1", {{6, 2}, {6, 0}, {6, 0}, {6, 4}}, "4d6d1 : 3 1 (1) 5 = 9"},  // of two equal dice the first is kept
+        {"4d6kh3", {{6, 3}, {6, 3}, {6, 3}, {6, 3}}, "4d6kh3 : 4 4 4 (4) = 12"},
+        {"2d20kh", {{20, 3}, {20, 11}}, "2d20kh : (4) 12 = 12"},
+        {"3d6!", {{6, 5}, {6, 5}, {6, 1}, {6, 0}, {6, 3}}, "3d6! : 6! 6! 2 1 4 = 19"},  // each new die may explode again
+        {"2d6!kh1", {{6, 5}, {6, 2}, {6, 4}}, "2d6!kh1 : 6! (3) (5) = 6"},
+        {"2d6!!", {{6, 5}, {6, 5}, {6, 1}, {6, 3}}, "2d6!! : 14! 4 = 18"},         // the extra rolls in the die
+        {"2d6!p", {{6, 5}, {6, 5}, {6, 1}, {6, 3}}, "2d6!p : 6! 5! 1 4 = 16"},     // each extra one less
+        {"2d10!>=9", {{10, 8}, {10, 2}, {10, 9}, {10, 0}}, "2d10!>=9 : 9! 3 10! 1 = 23"},
+        {"2d6r2", {{6, 2}, {6, 0}, {4, 1}}, "2d6r2 : 3 4 = 7"},                    // a 1: one more among 3..6
+        {"2d6ro1", {{6, 0}, {6, 1}, {6, 3}}, "2d6ro1 : 2 4 = 6"},                  // a 1 rolled again once
+        {"4d6min2max5", {{6, 0}, {6, 5}, {6, 2}, {6, 1}}, "4d6min2max5 : 2 5 3 2 = 12"},
+        {"5d10>=8", {{10, 7}, {10, 9}, {10, 0}, {10, 8}, {10, 6}}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
+        {"5d10>=8f1", {{10, 7}, {10, 9}, {10, 0}, {10, 8}, {10, 6}}, "5d10>=8f1 : 8 10 1 9 7 = 2 succ\xe8s"},
+        {"4d6<=2", {{6, 0}, {6, 1}, {6, 2}, {6, 5}}, "4d6<=2 : 1 2 3 6 = 2 succ\xe8s"},
+        {"3d10kh2>7", {{10, 7}, {10, 9}, {10, 8}}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
+        {"4dF", {{3, 0}, {3, 1}, {3, 2}, {3, 2}}, "4dF : - 0 + + = 1"},
+        {"2dF!!", {{3, 2}, {3, 2}, {3, 1}, {3, 0}}, "2dF!! : +2! - = 1"},
+        {"2d6+1d4*2-3", {{6, 1}, {6, 4}, {4, 3}}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
+        {"(1d6+2)*2", {{6, 2}}, "(1d6+2)*2 : (3 + 2) * 2 = 10"},
+        {"3d6/2", {{6, 0}, {6, 1}, {6, 3}}, "3d6/2 : [1 2 4] / 2 = 3"},
+        {"3d6/^2", {{6, 0}, {6, 1}, {6, 3}}, "3d6/^2 : [1 2 4] /^ 2 = 4"},
+        {"-1d4+10", {{4, 2}}, "-1d4+10 : -3 + 10 = 7"},
+        {"1d20+5 # \xe9p\xe9" "e ", {{20, 11}}, "1d20+5 # \xe9p\xe9" "e : 12 + 5 = 17"},
+        {"1d20 5", {{20, 16}}, "1d20 5 : 17 + 5 = 22"},
+        {"2d6>=5+1", {{6, 4}, {6, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
+        {"1d6r5*3", {{6, 0}}, "1d6r5*3 : 6 * 3 = 18"},  // a 1, then the one face left: no second draw
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         dice::formula f;
         ASSERT_EQ(dice::parse(c.formula, f).error, fault::none);
         scripted s;
-        std::size_t term = 0;
-        for (const dice::term &t : f.terms) {
-            if (!t.is_dice) continue;
-            const int low = t.reroll == dice::reroll_kind::always ? static_cast<int>(t.reroll_at) + 1 : t.lo;
-            if (t.hi > low) s.values.push_back(packed(t.hi - low + 1, c.digits.at(term)));
-            ++term;
-        }
+        for (const drawn &d : c.draws) s.values.push_back(face_draw(static_cast<std::uint64_t>(d.faces), static_cast<std::uint64_t>(d.k)));
         const dice::source draw{scripted::draw, &s};
         dice::roll_result r;
         dice::roll(f, draw, r);
@@ -326,13 +320,14 @@ TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
 TEST(dice_draw, an_exploding_term_stops_after_one_hundred_extra_dice) {
     dice::formula f;
     ASSERT_EQ(dice::parse("2d6!", f).error, fault::none);
-    // Every die a 6: ten to a value.
-    scripted s{std::vector<int>(11, packed(6, std::vector<int>(10, 5)))};
+    // Every die a 6.
+    scripted s{std::vector<std::uint64_t>(102, face_draw(6, 5))};
     const dice::source draw{scripted::draw, &s};
     dice::roll_result r;
     dice::roll(f, draw, r);
     EXPECT_EQ(r.dice.size(), 102u);
     EXPECT_EQ(r.total, 102 * 6);
+    EXPECT_EQ(s.next, 102u);
     // The first die brought the hundred: the last of them shows a 6 but
     // brings nothing, and the second die is left alone.
     EXPECT_TRUE(r.dice[99].exploded);
@@ -351,14 +346,21 @@ TEST(dice_seed, a_seed_gives_its_lines) {
         const char *line;
     };
     const seeded_case cases[] = {
-        {"4d6kh3", "4d6kh3 : (2) 5 4 6 = 15"},
-        {"2d20kh1", "2d20kh1 : (4) 5 = 5"},
-        {"3d6+2", "3d6+2 : [5 2 1] + 2 = 10"},
-        {"1d20 5", "1d20 5 : 7 + 5 = 12"},
-        {"10d10>=8", "10d10>=8 : 4 7 4 6 7 2 1 7 5 8 = 1 succ\xe8s"},
-        {"4dF", "4dF : - + 0 + = 1"},
-        {"3d6!", "3d6! : 2 6! 2 4 = 14"},
-        {"3x2d6", "2d6 : 3 6 = 9\n2d6 : 6 5 = 11\n2d6 : 3 2 = 5"},
+        {"4d6kh3", "4d6kh3 : 5 3 4 (1) = 12"},
+        {"2d20kh1", "2d20kh1 : 11 (2) = 11"},
+        {"3d6+2", "3d6+2 : [6 1 5] + 2 = 14"},
+        {"1d20 5", "1d20 5 : 16 + 5 = 21"},
+        {"10d10>=8", "10d10>=8 : 7 5 5 4 10 7 4 3 10 8 = 3 succ\xe8s"},
+        {"4dF", "4dF : + - + 0 = 1"},
+        {"3d6!", "3d6! : 2 2 6! 6! 1 = 17"},
+        {"3x2d6", "2d6 : 2 2 = 4\n2d6 : 2 1 = 3\n2d6 : 5 5 = 10"},
+        {"8d6/2", "8d6/2 : [1 5 2 6 2 1 4 6] / 2 = 13"},
+        {"(1d6+2)*2", "(1d6+2)*2 : (2 + 2) * 2 = 8"},
+        {"5d10!>=8", "5d10!>=8 : 10! 10! 7 4 8! 5 8! 6 6 = 64"},
+        {"10d10>=8f1", "10d10>=8f1 : 7 2 1 6 3 3 10 8 10 2 = 2 succ\xe8s"},
+        {"4d6min2", "4d6min2 : 6 6 3 5 = 20"},
+        {"3d6!!", "3d6!! : 1 3 1 = 5"},
+        {"3d6!p", "3d6!p : 4 4 4 = 12"},
     };
     des_graine(4);
     for (const auto &c : cases) {
@@ -526,7 +528,7 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
 }
 
 // A generator of its own for the tests that roll many times.
-int test_next(void *context) { return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1); }
+std::uint64_t test_next(void *context) { return (*static_cast<std::mt19937_64 *>(context))(); }
 
 TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
     struct rolled_case {
@@ -543,7 +545,7 @@ TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
         {"6d10!kh3", false, false},
         {"2d2!", true, false},
     };
-    std::mt19937 generator{20240611u};
+    std::mt19937_64 generator{20240611u};
     const dice::source draw{test_next, &generator};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
@@ -625,7 +627,7 @@ std::vector<long> rolled_counts(const char *formula, unsigned seed, int rolls) {
     EXPECT_EQ(dice::parse(formula, f).error, fault::none);
     std::vector<long> counts(static_cast<std::size_t>(f.max - f.min + 1), 0);
     des_graine(seed);
-    const dice::source draw = dice::platform_source();
+    const dice::source draw = dice::unit_source();
     dice::roll_result r;
     for (int k = 0; k < rolls; ++k) {
         dice::roll(f, draw, r);

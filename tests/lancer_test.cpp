@@ -1,8 +1,10 @@
 // The lancer program end to end: formulas on its command line (exact lines
 // for a fixed seed, refusals before anything is rolled, options, a million
 // dice, a failed write), and typed in its window's place: a real
-// pseudo-terminal and a tmux pane, with the AZERTY keys of the dice entry
-// mode, "m", an error and its pause, a recall and q.
+// pseudo-terminal and a tmux pane, with the AZERTY keys of the formula
+// entry mode, "m", an error and its pause, a recall and q; formulas from a
+// pipe, totals and JSON.
+#include "toolkit.h"
 #include "process.hpp"
 #include "typed_session.hpp"
 #include "temp_dir.hpp"
@@ -62,10 +64,14 @@ TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
     };
     const run_case cases[] = {
         {{"--graine", "42", "4d6kh3", "2d20kh1", "10d10>=8"},
-         "4d6kh3 : 1 2 1 (1) = 4\n2d20kh1 : (1) 18 = 18\n"
-         "10d10>=8 : 2 9 9 9 3 2 4 9 5 2 = 4 succ" + e_grave + "s\n"},
-        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 7 + 5 = 12\n4d6kh3 : (1) 5 6 4 = 15\n"},
-        {{"--graine", "42", "2x3d6"}, "3d6 : 1 2 1 = 4\n3d6 : 1 5 6 = 12\n"},
+         "4d6kh3 : 5 4 5 (1) = 14\n2d20kh1 : 19 (2) = 19\n"
+         "10d10>=8 : 6 4 3 4 1 6 7 7 9 10 = 2 succ" + e_grave + "s\n"},
+        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 16 + 5 = 21\n4d6kh3 : 4 5 (1) 6 = 15\n"},
+        {{"--graine", "42", "2x3d6"}, "3d6 : 5 4 5 = 14\n3d6 : 1 6 1 = 8\n"},
+        // A formula that begins with a minus after "--"; a label shown
+        // with the roll.
+        {{"--graine", "42", "--", "-1d4+10", "1d20+5 # \xc3\xa9p\xc3\xa9" "e longue"},
+         "-1d4+10 : -4 + 10 = 6\n1d20+5 # \xc3\xa9p\xc3\xa9" "e longue : 13 + 5 = 18\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -120,9 +126,17 @@ TEST_F(lancer_command_line, prints_its_usage) {
         SCOPED_TRACE(option);
         const piped_result r = run({"1d6", option});
         EXPECT_TRUE(r.status.ok()) << describe(r.status);
-        EXPECT_EQ(r.out.rfind("Usage : lancer [--graine N] [--fenetre] [FORMULE...]\n", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("  4d6kh3     garde les 3 plus hauts"), std::string::npos);
+        EXPECT_EQ(r.out.rfind("Usage : lancer [OPTIONS] [--] [FORMULE...]\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("fen\xc3\xaatre"), std::string::npos) << "converted for display";
+        // The notation's lines, from the dice unit's table, one after the
+        // other.
+        std::string notation;
+        for (int k = 0; des_grammaire(k) != nullptr; ++k) {
+            char converted[TOOLKIT_CHFUNC_SIZE];
+            notation += std::string{acc(des_grammaire(k), converted)} + "\n";
+        }
+        EXPECT_GT(notation.size(), 20u * 40u);
+        EXPECT_NE(r.out.find(notation), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
 }
@@ -154,10 +168,13 @@ TEST_F(lancer_command_line, rolls_a_million_dice_and_every_line_adds_up) {
 TEST_F(lancer_command_line, a_failed_write_is_reported_with_status_1) {
     // A full device takes nothing: the program must not end as if it had
     // printed its rolls.
-    const piped_result r =
-        run_piped({"/bin/sh", "-c", "exec \"$0\" 100x100d6 >/dev/full", LANCER_PATH}, "", opts, 10s);
-    EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
-    EXPECT_EQ(r.err.rfind("lancer : " + e_acute + "criture impossible : ", 0), 0u) << r.err;
+    // Said in French, the usage and the laws included.
+    for (const char *args : {"100x100d6", "--aide", "--stats 3d6", "--json 3d6", "--total 3d6"}) {
+        SCOPED_TRACE(args);
+        const piped_result r = run_piped({"/bin/sh", "-c", "exec \"$0\" $1 >/dev/full", LANCER_PATH, args}, "", opts, 10s);
+        EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+        EXPECT_EQ(r.err, "lancer : " + e_acute + "criture impossible sur la sortie : plus de place sur le disque\n");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -173,11 +190,14 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     ASSERT_TRUE(p.wait_for("< q permet de quitter le programme. >")) << p.output();
     ASSERT_TRUE(p.wait_for("> "));
 
-    // 1d20 5 on the unshifted top row: & d é à, a blank, and ( for 5.
-    type("&d\xc3\xa9\xc3\xa0 (\r", "1d20 5\r\n1d20 5 : 7 + 5 = 12\r\n> ");
+    // 1d20+5 on the unshifted top row: & d é à, then + (Shift and =) and
+    // 5 (Shift and the "(" key, which alone gives "(").
+    type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 16 + 5 = 21\r\n> ");
 
-    // m in front: the formula's minimum, mean and maximum, nothing rolled.
-    type("m\"d-\r", "m3d6\r\n3d6 : minimum 3, moyenne 10,5, maximum 18\r\n> ");
+    // m in front: the formula's exact law, nothing rolled.
+    type("m\"d6\r", "m3d6\r\n3d6 : loi exacte\r\nmoyenne 10,50 ; \xc3\xa9" "cart type 2,96 ; minimum 3 ; maximum 18 ; m\xc3\xa9" "diane 10\r\n");
+    ASSERT_TRUE(p.wait_for("   18    0,46 %      0,46 %  ##")) << p.output();
+    ASSERT_TRUE(p.wait_for("> "));
 
     // 3d: a caret under the fault, the message, then the pause.
     type("\"d\r", "3d\r\n    ^\r\nErreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...");
@@ -188,10 +208,11 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     // Up twice brings back m3d6.
     type("\x1b[A", "3d");
     type("\x1b[A", "m3d6");
-    type("\r", "3d6 : minimum 3, moyenne 10,5, maximum 18\r\n> ");
+    type("\r", "3d6 : loi exacte\r\n");
+    ASSERT_TRUE(p.wait_for("> "));
 
     // The next roll goes on from the same generator.
-    type("'d-\r", "4d6\r\n4d6 : 1 5 6 4 = 16\r\n> ");
+    type("'d6\r", "4d6\r\n4d6 : 4 5 1 6 = 16\r\n> ");
 
     type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
 
@@ -221,7 +242,15 @@ TEST(lancer_session, rolls_the_formulas_given_then_reads_typed_ones) {
         opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
         pty_process p{lancer(c.args), opts};
         ASSERT_TRUE(p.wait_for("< q permet de quitter le programme. >")) << p.output();
-        ASSERT_TRUE(p.wait_for("3d6+2 : [4 2 2] + 2 = 10\r\n> ")) << p.output();
+        ASSERT_TRUE(p.wait_for("3d6+2 : [5 6 1] + 2 = 14\r\n> ")) << p.output();
+        // The formula given is in the history: Up brings it back.
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        p.take_output();
+        p.write("\x1b[A");
+        ASSERT_TRUE(p.wait_for("3d6+2")) << p.output();
+        p.write("\r");
+        ASSERT_TRUE(p.wait_for("\r\n3d6+2 : [")) << p.output();
+        ASSERT_TRUE(p.wait_for("\r\n> ")) << p.output();
         ASSERT_TRUE(p.wait_raw()) << p.output();
         p.write("q\r");
         const exit_info e = p.finish();
@@ -235,7 +264,7 @@ TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
     ASSERT_NO_FATAL_FAILURE(drops_the_line_typed_at_the_pause(
         "\"d\r", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...", "Rien \xc3\xa0 lancer."));  // 3d
     // The session goes on from the same generator.
-    type("&d\xc3\xa9\xc3\xa0 (\r", "1d20 5\r\n1d20 5 : 7 + 5 = 12\r\n> ");
+    type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 16 + 5 = 21\r\n> ");
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
@@ -245,19 +274,40 @@ TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
 TEST_F(lancer_typed, keys_typed_ahead_over_the_pause_are_kept) {
     ASSERT_NO_FATAL_FAILURE(keeps_what_follows_the_enter_at_the_pause(
         "3d", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...",
-        {"m3d6", "3d6 : minimum 3, moyenne 10,5, maximum 18"}, {"m2d6", "2d6 : minimum 2, moyenne 7, maximum 12"},
-        {"m1d4", "1d4 : minimum 1, moyenne 2,5, maximum 4"}));
+        {"12", "12 : 12 = 12"}, {"3*4", "3*4 : 3 * 4 = 12"}, {"8/2", "8/2 : 8 / 2 = 4"}));
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
 }
 
-TEST_F(lancer_typed, keys_the_dice_mode_refuses_never_reach_the_formula) {
+TEST_F(lancer_typed, keys_the_formula_mode_refuses_ring_and_never_reach_the_formula) {
     ASSERT_TRUE(p.wait_for("> "));
-    // k, +, ! and > are not keys of the dice mode: what is left is 4d63.
-    type("'d-k+!>\"\r", "4d63\r\n4d63 : ");
+    // "," and ";" are no signs of the notation: a bell each, and what is
+    // rolled is 4d6 as shown.
+    type("'d,6;\r", "4d\a6\a\r\n4d6 : ");
     ASSERT_TRUE(p.wait_raw());
     p.write("Q\r");
+    EXPECT_TRUE(p.finish().ok());
+}
+
+// Every sign of the notation, each typed as an AZERTY keyboard gives it
+// without Shift where it can: the top row for digits (& é " ' è _ ç à),
+// "(" and "-" for themselves (5 and 6 with Shift), ":" for "/", "ù" for
+// "%", "=" for itself and Shift for "+", the dead "^" then a blank for "^",
+// AltGr for "#"; and a label after it, accents included.
+TEST_F(lancer_typed, the_whole_notation_typed_as_the_keyboard_gives_it) {
+    ASSERT_TRUE(p.wait_for("> "));
+    const std::string keys =
+        "\xc3\xa9x(&d6!p>=5+&d\xc3\xa9\xc3\xa0kh)*\xc3\xa9:^\"-'d6min\xc3\xa9max5+&\xc3\xa0" "d&\xc3\xa0>=_f&"
+        "+6d6=6+6d6<\"+&d\xc3\xb9ro&+\"d6dl+\xc3\xa9" "dF!!+&d6r&-(\xc3\xa8" ") # \xc3\xa9p\xc3\xa9" "e\r";
+    const std::string typed =
+        "(1d6!p>=5+1d20kh)*2/^3-4d6min2max5+10d10>=8f1+6d6=6+6d6<3+1d%ro1+3d6dl+2df!!+1d6r1-(7) # \xc3\xa9p\xc3\xa9" "e";
+    type(keys, "2x" + typed + "\r\n" + typed + " : (");
+    ASSERT_TRUE(p.wait_for("\r\n" + typed + " : (")) << p.output();  // twice: 2x
+    ASSERT_TRUE(p.wait_for(" succ\xc3\xa8s\r\n> ")) << p.output();
+    EXPECT_EQ(p.output().find("Erreur"), std::string::npos) << p.output();
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
 }
 
@@ -331,10 +381,10 @@ TEST_F(lancer_tmux, a_player_rolls_in_a_tmux_pane) {
     ASSERT_TRUE(tmux({"-f", "/dev/null", "new-session", "-d", "-s", "lancer", "-x", "80", "-y", "24",
                       "'" + std::string{LANCER_PATH} + "' --graine 42; echo \"lancer-status=$?\"; exec sleep 60"})
                     .status.ok());
-    type({"m", "\"", "d", "-"});
-    ASSERT_TRUE(pane_shows("3d6 : minimum 3, moyenne 10,5, maximum 18")) << pane();
-    type({"&", "d", "\xc3\xa9", "\xc3\xa0", " ", "("});
-    ASSERT_TRUE(pane_shows("1d20 5 : 7 + 5 = 12")) << pane();
+    type({"m", "\"", "d", "6"});
+    ASSERT_TRUE(pane_shows("3d6 : loi exacte")) << pane();
+    type({"&", "d", "\xc3\xa9", "\xc3\xa0", "+", "5"});
+    ASSERT_TRUE(pane_shows("1d20+5 : 16 + 5 = 21")) << pane();
     type({"q"});
     ASSERT_TRUE(pane_shows("> q\nlancer-status=0\n")) << pane();
 }

@@ -403,6 +403,16 @@ char *nomajloc_calc(char *saisie, int quitter);
 char *nomajloc_interpret_calc(char *saisie, int quitter);
 char *nomajloc_gestion_combattant(char *saisie, int quitter);
 char *nomajloc_choix_arme(char *saisie, int quitter);
+/* The formula mode: the whole dice notation (see des_verifier), typed on
+ * an AZERTY keyboard without Shift: digits from the top row, except that
+ * the "(" and "-" keys give "(" and "-" (5 and 6 with Shift or the
+ * keypad); "=" gives "=", Shift+"=" "+"; ":" gives "/", "\xf9" "%"; the
+ * notation's letters in either case, as lower case; after a "#" (a label)
+ * any printable key as typed.  Any other key is refused with a bell.  A q
+ * or Q before any "#" quits as in the other text modes (the line becomes
+ * "q" when the quit is handed back).  Like the others it writes
+ * historique and ENDS the process at the end of input with nothing typed. */
+char *nomajloc_formule(char *saisie, int quitter);
 
 /* ------------------------------------------------------------------------
  * calc: the arithmetic expression evaluator (man 3 tirandelle-calc).
@@ -600,6 +610,16 @@ int des_lancer(const char *formule, char *resultat, int taille, long long *total
  * before it are written). */
 int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *position);
 
+/* Output forms of des_lancer_format, one line per repetition each. */
+enum {
+    TOOLKIT_DES_LIGNES = 0, /* the result line of des_lancer_flux           */
+    TOOLKIT_DES_TOTAL = 1,  /* the total alone: "13"                        */
+    TOOLKIT_DES_JSON = 2    /* one JSON object: formula, label, total, and  */
+                            /* each die with its fate (see the man page)    */
+};
+/* des_lancer_flux in the form asked for (another number: the lines). */
+int des_lancer_format(const char *formule, FILE *flux, int format, long long *total, int *position);
+
 /* Smallest, mean and largest result of one repetition, without rolling.
  * Bounds are exact.  The mean is exact (*moyenne_exacte set to 1), except
  * for a term that keeps or drops exploding dice, or keeps or drops among
@@ -627,6 +647,16 @@ int des_loi(const char *formule, long long *totaux, double *probabilites, int ta
  * statuses as des_loi; any thread. */
 int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum,
                    long long *maximum, long long *mediane, int *position);
+
+/* The exact law written to flux: with TOOLKIT_DES_JSON one JSON object
+ * and a line end, {"formule", "libelle", "moyenne", "ecart_type", "min",
+ * "max", "mediane", "loi": [[total, probability], ...]}; with any other
+ * format the chart that people read (within 80 columns: mean, standard
+ * deviation, minimum, maximum, median, then each total or range of totals
+ * with its chance, the chance of at least it, and a bar), converted for
+ * display.  Statuses of des_loi, and TOOLKIT_DES_ECRITURE when the stream
+ * refuses the text. */
+int des_loi_flux(const char *formule, FILE *flux, int format, int *position);
 
 /* Line `ligne` (from 0) of the notation's table, as help texts show it
  * ("  NdM           3d6           N d\xe9s de M faces..."), in Latin-1; NULL

@@ -181,53 +181,40 @@ struct outcome {
 // Parses text into f.  On a fault f is left in an unspecified state.
 outcome parse(std::string_view text, formula &f);
 
-// A source of draws: each call gives a value from 0 to 2147483647, every
-// value equally likely (the platform generator's range).
+// A source of draws: each call gives 64 random bits.
 class source {
 public:
-    using fn = int (*)(void *context);
+    using fn = std::uint64_t (*)(void *context);
     source(fn next, void *context) noexcept : next_(next), context_(context) {}
-    int operator()() const { return next_(context_); }
+    std::uint64_t operator()() const { return next_(context_); }
 
 private:
     fn next_;
     void *context_;
 };
 
-// The toolkit's own generator (srand/rand, or the Windows build's copy).
-source platform_source() noexcept;
+// The dice unit's own generator, a 64-bit Mersenne Twister (std::mt19937_64,
+// the same numbers on every platform and library).  Until seed_generator
+// is called it seeds itself, at its first draw, from the operating system's
+// entropy (getrandom; the C runtime's on Windows), so that no two runs
+// share their dice; seed_generator replays a run.  Its state is written by
+// seed_generator and by every draw through unit_source, from one thread.
+source unit_source() noexcept;
+void seed_generator(std::uint64_t seed) noexcept;
 
-// Faces from lo to hi, every face equally likely, several from each value
-// of the generator: a value below limit() = c * M^k (M faces, k =
-// per_value(), c as large as fits in the generator's 2^31 values) gives
-// k independent faces, its k lowest digits in base M, since its remainder
-// by M^k is uniform.  Values from the limit up, the incomplete last
-// stretch of the range, are drawn again, so no face gets the extra weight
-// that a plain remainder would give it.  k is chosen for the most faces
-// per value drawn: 10 for a d6, 6 for a d20, 4 for a d100, 1 above 46340
-// faces; a single face draws nothing.  Digits left when a term ends are
-// dropped, which biases nothing: each is independent of every face used.
-class face_stream {
-public:
-    face_stream(const source &draw, int lo, int hi) noexcept;
-    int next();
-    int per_value() const noexcept { return per_value_; }
-    std::uint32_t limit() const noexcept { return limit_; }
-
-private:
-    const source &draw_;
-    int lo_;
-    std::uint32_t faces_;
-    int per_value_ = 1;
-    std::uint32_t limit_ = 0;
-    std::uint32_t pending_ = 0;  // digits not used yet
-    int left_ = 0;               // how many
-};
+// A face from lo to hi, every face equally likely, from one draw: the
+// draw times the number of faces, its high 64 bits (Lemire's method), the
+// few low products that would favour some faces drawn again.  Written out
+// rather than taken from std::uniform_int_distribution, whose algorithm the
+// standard leaves to each library: a seed must give the same dice
+// everywhere.
+std::int64_t uniform_face(const source &draw, std::int64_t lo, std::int64_t hi);
 
 struct die {
     std::int64_t value;
     bool dropped;   // left out by keep or drop
     bool exploded;  // met the explosion's threshold and brought an extra roll
+    bool rerolled;  // its first face met the reroll bound and was rolled again
 };
 
 // What one roll of a formula produced, kept between rolls so that a long
@@ -261,6 +248,21 @@ void roll(const formula &f, const source &draw, roll_result &r);
 // when some term counts successes.
 void format_line(const formula &f, const roll_result &r, std::string &out,
                  std::string_view succes_word);
+
+// The roll as one JSON object, without a line end:
+//   {"formule": TEXT, "libelle": LABEL, "total": TOTAL, "succes": BOOL,
+//    "des": [{"terme": K, "valeur": V, "etat": "garde"|"ecarte",
+//             "explose": BOOL, "relance": BOOL}, ...]}
+// K numbers the formula's dice terms from 1; "succes" says whether the
+// total counts successes.  Text goes out as given but for '"', '\\' and
+// the control bytes, escaped.
+void format_json(const formula &f, const roll_result &r, std::string &out);
+
+// The total alone.
+void append_total(std::int64_t total, std::string &out);
+
+// A JSON string of text, quotes included.
+void append_json_string(std::string &out, std::string_view text);
 
 // The short form of a line, when the dice do not fit: TEXT " : ... = " TOTAL.
 void format_short_line(const formula &f, std::int64_t total, std::string &out,
@@ -299,6 +301,25 @@ struct law {
 };
 inline constexpr std::int64_t max_law_totals = 10000000;
 fault exact_law(const formula &f, law &out);
+
+// The law for people, in Latin-1, lines ending in '\n', at most `width`
+// columns each (at least 60):
+//   TEXT [# LABEL] " : loi exacte"
+//   "moyenne 12,24 ; \xe9" "cart type 2,85 ; minimum 3 ; maximum 18 ; m\xe9" "diane 12"
+//   a header, then one row per total (or per range of totals, "10 \xe0 14",
+//   when there would be more than max_rows): its chance, the chance of at
+//   least its smallest total, and a bar of '#' as long as its chance
+//   against the largest one.  Percentages with two decimals and a decimal
+//   comma; "<0,01" for a chance that rounds to nothing.
+inline constexpr int max_rows = 40;
+void format_law_chart(const formula &f, const law &l, std::string &out, int width = 80);
+
+// The law for scripts, one JSON object and a line end:
+//   {"formule": TEXT, "libelle": LABEL, "moyenne": M, "ecart_type": S,
+//    "min": A, "max": B, "mediane": D, "loi": [[TOTAL, P], ...]}
+// with every total that can happen, in increasing order; numbers as
+// std::to_chars writes them (the shortest that reads back the same).
+void format_law_json(const formula &f, const law &l, std::string &out);
 
 // Binomial(n, q) probabilities into pmf[0..n], stable at both ends.
 void binomial_pmf(int n, double q, std::vector<double> &pmf);

@@ -42,9 +42,13 @@
 #include "detail/dice.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <new>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace toolkit::detail::dice {
@@ -512,6 +516,126 @@ law_summary summarize(const law &l) {
         }
     }
     return s;
+}
+
+}  // namespace toolkit::detail::dice
+
+namespace toolkit::detail::dice {
+
+namespace {
+
+void append_integer(std::string &out, std::int64_t v) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, ec == std::errc{} ? end : buf);
+}
+
+void append_double(std::string &out, double v) {
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, ec == std::errc{} ? end : buf);
+}
+
+// A number as French readers write it: `decimals` decimals, a decimal
+// comma, no "-0".
+std::string french(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    if (s.find_first_not_of("-0.") == std::string::npos && s.front() == '-') s.erase(0, 1);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string percent(double p) {
+    if (p > 0.0 && p < 0.00005) return "<0,01";
+    return french(100.0 * p, 2);
+}
+
+std::string padded_left(const std::string &s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+}  // namespace
+
+void format_law_chart(const formula &f, const law &l, std::string &out, int width) {
+    const law_summary s = summarize(l);
+    out.append(f.text);
+    if (!f.label.empty()) {
+        out += " # ";
+        out.append(f.label);
+    }
+    out += " : loi exacte\n";
+    out += "moyenne " + french(s.mean, 2) + " ; \xe9" "cart type " + french(s.deviation, 2) + " ; minimum " +
+           std::to_string(s.min) + " ; maximum " + std::to_string(s.max) + " ; m\xe9" "diane " +
+           std::to_string(s.median) + "\n";
+    // Rows of `step` consecutive totals from the smallest one.
+    const std::int64_t span = s.max - s.min + 1;
+    const std::int64_t step = (span + max_rows - 1) / max_rows;
+    struct row {
+        std::string label;
+        double chance;
+        double at_least;
+    };
+    std::vector<row> rows;
+    double below = 0.0;
+    for (std::int64_t start = s.min; start <= s.max; start += step) {
+        const std::int64_t end = std::min(s.max, start + step - 1);
+        double chance = 0.0;
+        for (std::int64_t v = start; v <= end; ++v) chance += l.p[static_cast<std::size_t>(v - l.lo)];
+        std::string label = std::to_string(start);
+        if (end > start) label += " \xe0 " + std::to_string(end);
+        rows.push_back({label, chance, std::max(0.0, 1.0 - below)});
+        below += chance;
+    }
+    std::size_t label_width = 5;  // "total"
+    double largest = 0.0;
+    for (const row &r : rows) {
+        label_width = std::max(label_width, r.label.size());
+        largest = std::max(largest, r.chance);
+    }
+    // label, "  " chance " %", "  " at least " %", "  " bar
+    const std::size_t fixed = label_width + 2 + 8 + 2 + 10 + 2;
+    const std::size_t bar_room = static_cast<std::size_t>(width) > fixed + 10 ? static_cast<std::size_t>(width) - fixed : 10;
+    out += padded_left("total", label_width) + "    chance    au moins\n";
+    for (const row &r : rows) {
+        out += padded_left(r.label, label_width);
+        out += "  " + padded_left(percent(r.chance), 6) + " %";
+        out += "  " + padded_left(percent(r.at_least), 8) + " %";
+        const auto bar = largest > 0.0 ? static_cast<std::size_t>(std::lround(r.chance / largest * static_cast<double>(bar_room))) : 0;
+        if (bar > 0) out += "  " + std::string(bar, '#');
+        out += '\n';
+    }
+}
+
+void format_law_json(const formula &f, const law &l, std::string &out) {
+    const law_summary s = summarize(l);
+    out += "{\"formule\": ";
+    append_json_string(out, f.text);
+    out += ", \"libelle\": ";
+    append_json_string(out, f.label);
+    out += ", \"moyenne\": ";
+    append_double(out, s.mean);
+    out += ", \"ecart_type\": ";
+    append_double(out, s.deviation);
+    out += ", \"min\": ";
+    append_integer(out, s.min);
+    out += ", \"max\": ";
+    append_integer(out, s.max);
+    out += ", \"mediane\": ";
+    append_integer(out, s.median);
+    out += ", \"loi\": [";
+    bool first = true;
+    for (std::size_t k = 0; k < l.p.size(); ++k) {
+        if (l.p[k] <= 0.0) continue;
+        out += first ? "[" : ", [";
+        first = false;
+        append_integer(out, l.lo + static_cast<std::int64_t>(k));
+        out += ", ";
+        append_double(out, l.p[k]);
+        out += ']';
+    }
+    out += "]}\n";
 }
 
 }  // namespace toolkit::detail::dice

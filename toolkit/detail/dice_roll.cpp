@@ -6,12 +6,11 @@
 // Formulas such as 3d6+2, 4d6kh3, 2d20kl1, 10d10>=8 or 6x4d6kh3,
 // parsed, rolled and written out as one line per repetition.
 //
-// The grammar is written at the top of detail/dice.hpp.  The parser runs
-// once per formula and leaves a flat list of terms, each with the operator
-// in front of it and the bounds of its value; the roller then draws the
-// dice of each term from a face_stream (several faces per generator value,
-// the incomplete end of the generator's 0..2147483647 range drawn again,
-// so each face is equally likely) and evaluates '*' before '+' and '-'.
+// The grammar is written at the top of detail/dice.hpp, its tokens in
+// detail/dice_grammar.hpp.  The parser runs once per formula and leaves the
+// list of terms with the tree of operators over them, each node with the
+// bounds of its value; the roller then draws each face from one value of
+// the unit's generator (uniform_face) and evaluates the tree.
 //
 // Positions given back for a fault are 1-based byte offsets into the text
 // the caller passed: the first character that cannot belong to a sound
@@ -22,13 +21,19 @@
 #include "detail/dice_grammar.hpp"
 #include "detail/platform.hpp"
 
+#if defined(__linux__)
+#include <sys/random.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <system_error>
@@ -691,20 +696,63 @@ private:
     }
 };
 
-int platform_next(void *) { return toolkit::detail::platform_rand(); }
+// The unit's generator and whether it was seeded; see seed_generator.
+struct unit_generator {
+    std::mt19937_64 engine;
+    bool seeded = false;
+};
+unit_generator &generator() {
+    static unit_generator g;
+    return g;
+}
 
-// One die under the term's reroll rule, from the term's stream of faces
-// (lo..hi, or the faces above the bound for "rN").
-std::int64_t face(const term &t, face_stream &faces) {
+std::uint64_t entropy_seed() {
+    std::uint64_t seed = 0;
+#if defined(__linux__)
+    // getrandom blocks only before the system has gathered its first
+    // entropy at boot, and a signal can cut it short: tried again.
+    for (;;) {
+        const ssize_t got = getrandom(&seed, sizeof seed, 0);
+        if (got == static_cast<ssize_t>(sizeof seed)) return seed;
+        if (got < 0 && errno != EINTR) break;
+    }
+#endif
+    // The C++ runtime's entropy (the system's cryptographic generator on
+    // Windows), in two 32-bit halves.
+    std::random_device device;
+    seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    return seed;
+}
+
+std::uint64_t unit_next(void *) {
+    unit_generator &g = generator();
+    if (!g.seeded) {
+        g.engine.seed(entropy_seed());
+        g.seeded = true;
+    }
+    return g.engine();
+}
+
+// One die under the term's reroll rule: its face, and whether a first face
+// was rolled again.  Rolling again until the die shows more than the bound
+// is the same law as one roll among the faces above it once a face at or
+// below it came up: so at most two draws, whatever the bound.
+struct rolled_face {
+    std::int64_t value;
+    bool rerolled;
+};
+rolled_face face(const term &t, const source &draw) {
+    const std::int64_t v = uniform_face(draw, t.lo, t.hi);
     switch (t.reroll) {
-    case reroll_kind::none:
-    case reroll_kind::always: return faces.next();
-    case reroll_kind::once: {
-        const int v = faces.next();
-        return v <= t.reroll_at ? faces.next() : v;
+    case reroll_kind::none: return {v, false};
+    case reroll_kind::always:
+        if (v > t.reroll_at) return {v, false};
+        return {uniform_face(draw, t.reroll_at + 1, t.hi), true};
+    case reroll_kind::once:
+        if (v > t.reroll_at) return {v, false};
+        return {uniform_face(draw, t.lo, t.hi), true};
     }
-    }
-    return t.lo;
+    return {v, false};
 }
 
 // Marks the dice that keep or drop leaves out.  Among equal values the die
@@ -733,33 +781,31 @@ void select_dice(const term &t, die *dice, std::size_t n, std::vector<std::uint3
 
 std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice, std::vector<std::uint32_t> &order) {
     const std::size_t begin = dice.size();
-    // Rolling again until the die shows more than the bound is the same law
-    // as one roll among the faces above it, and always ends.
-    face_stream faces{draw, t.low(), t.hi};
     int extra_left = t.explode != explode_kind::none ? max_extra : 0;
     const auto explodes = [&](std::int64_t v) { return extra_left > 0 && t.explode_on.meets(v); };
     for (int k = 0; k < t.count; ++k) {
-        std::int64_t v = face(t, faces);
+        rolled_face f = face(t, draw);
         if (t.explode == explode_kind::compound) {
             // The extra rolls add into the same die.
-            std::int64_t sum = v;
+            std::int64_t sum = f.value;
             bool exploded = false;
-            while (explodes(v)) {
+            const bool rerolled = f.rerolled;
+            while (explodes(f.value)) {
                 --extra_left;
                 exploded = true;
-                v = face(t, faces);
-                sum += v;
+                f = face(t, draw);
+                sum += f.value;
             }
-            dice.push_back({t.bounded(sum), false, exploded});
+            dice.push_back({t.bounded(sum), false, exploded, rerolled});
             continue;
         }
-        dice.push_back({t.bounded(v), false, false});
-        while (explodes(v)) {
+        dice.push_back({t.bounded(f.value), false, false, f.rerolled});
+        while (explodes(f.value)) {
             dice.back().exploded = true;
             --extra_left;
-            v = face(t, faces);
+            f = face(t, draw);
             // A penetrating explosion's extra roll counts one less.
-            dice.push_back({t.bounded(t.explode == explode_kind::penetrate ? v - 1 : v), false, false});
+            dice.push_back({t.bounded(t.explode == explode_kind::penetrate ? f.value - 1 : f.value), false, false, f.rerolled});
         }
     }
     die *mine = dice.data() + begin;
@@ -808,42 +854,31 @@ const char *message(fault f) noexcept {
 
 outcome parse(std::string_view text, formula &f) { return parser{text, f}.run(); }
 
-source platform_source() noexcept { return source{platform_next, nullptr}; }
+source unit_source() noexcept { return source{unit_next, nullptr}; }
 
-face_stream::face_stream(const source &draw, int lo, int hi) noexcept
-    : draw_(draw), lo_(lo), faces_(static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo + 1)) {
-    // The generator gives 2^31 values.  For each k with M^k within them,
-    // c * M^k values are usable and each gives k faces: keep the k with
-    // the most faces per value drawn (the same choice on every platform:
-    // integers only).
-    constexpr std::uint64_t span = 2147483648u;
-    if (faces_ == 1) return;  // one face ("1d6r5"): nothing to draw
-    std::uint64_t best = 0;   // faces per 2^31 values drawn
-    std::uint64_t power = faces_;
-    for (int k = 1; power <= span; ++k, power *= faces_) {
-        const std::uint64_t usable = span - span % power;
-        if (usable * static_cast<std::uint64_t>(k) > best) {
-            best = usable * static_cast<std::uint64_t>(k);
-            per_value_ = k;
-            limit_ = static_cast<std::uint32_t>(usable);
-        }
-    }
+void seed_generator(std::uint64_t seed) noexcept {
+    unit_generator &g = generator();
+    g.engine.seed(seed);
+    g.seeded = true;
 }
 
-int face_stream::next() {
-    if (faces_ == 1) return lo_;
-    if (left_ == 0) {
-        std::uint32_t r;
-        do {
-            r = static_cast<std::uint32_t>(draw_());
-        } while (r >= limit_);
-        pending_ = r;
-        left_ = per_value_;
+// 128-bit products (a GCC and Clang extension on 64-bit targets).
+__extension__ using product_t = unsigned __int128;
+
+std::int64_t uniform_face(const source &draw, std::int64_t lo, std::int64_t hi) {
+    const auto faces = static_cast<std::uint64_t>(hi - lo) + 1;
+    if (faces == 1) return lo;  // nothing to draw ("1d6r5": only 6 is left)
+    product_t product = static_cast<product_t>(draw()) * faces;
+    auto low = static_cast<std::uint64_t>(product);
+    if (low < faces) {
+        // 2^64 mod faces products would give their face one draw too many.
+        const std::uint64_t threshold = (0 - faces) % faces;
+        while (low < threshold) {
+            product = static_cast<product_t>(draw()) * faces;
+            low = static_cast<std::uint64_t>(product);
+        }
     }
-    const std::uint32_t digit = pending_ % faces_;
-    pending_ /= faces_;
-    --left_;
-    return static_cast<int>(lo_ + static_cast<std::int64_t>(digit));
+    return lo + static_cast<std::int64_t>(product >> 64);
 }
 
 std::int64_t evaluate(const formula &f, std::span<const std::int64_t> term_values, std::vector<std::int64_t> &scratch) {
@@ -940,6 +975,55 @@ void format_line(const formula &f, const roll_result &r, std::string &out, std::
     out += " : ";
     append_node(f, r, static_cast<int>(f.nodes.size() - 1), out);
     append_tail(f, r.total, out, succes_word);
+}
+
+void append_total(std::int64_t total, std::string &out) { append_number(out, total); }
+
+void append_json_string(std::string &out, std::string_view text) {
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c == 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
+}
+
+void format_json(const formula &f, const roll_result &r, std::string &out) {
+    out += "{\"formule\": ";
+    append_json_string(out, f.text);
+    out += ", \"libelle\": ";
+    append_json_string(out, f.label);
+    out += ", \"total\": ";
+    append_number(out, r.total);
+    out += f.pool ? ", \"succes\": true" : ", \"succes\": false";
+    out += ", \"des\": [";
+    bool first = true;
+    int dice_term = 0;
+    for (std::size_t k = 0; k < f.terms.size(); ++k) {
+        if (!f.terms[k].is_dice) continue;
+        ++dice_term;
+        for (std::uint32_t d = r.first[k]; d < r.first[k + 1]; ++d) {
+            const die &x = r.dice[d];
+            out += first ? "{\"terme\": " : ", {\"terme\": ";
+            first = false;
+            append_number(out, dice_term);
+            out += ", \"valeur\": ";
+            append_number(out, x.value);
+            out += x.dropped ? ", \"etat\": \"ecarte\"" : ", \"etat\": \"garde\"";
+            out += x.exploded ? ", \"explose\": true" : ", \"explose\": false";
+            out += x.rerolled ? ", \"relance\": true}" : ", \"relance\": false}";
+        }
+    }
+    out += "]}";
 }
 
 void format_short_line(const formula &f, std::int64_t total, std::string &out, std::string_view succes_word) {

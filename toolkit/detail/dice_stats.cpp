@@ -135,13 +135,10 @@ double kept_reaching(const kept_dice &k, int n, double q, std::vector<double> &p
     return e;
 }
 
-int simulation_next(void *context) {
-    // 31 bits, the range of the toolkit's generator.
-    return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1);
-}
+std::uint64_t simulation_next(void *context) { return (*static_cast<std::mt19937_64 *>(context))(); }
 
 double simulated_mean(const term &t) {
-    std::mt19937 generator{0x6c616e63u};
+    std::mt19937_64 generator{0x6c616e63u};
     const source draw{simulation_next, &generator};
     const double dice_per_roll = t.count + (t.explode != explode_kind::none ? max_extra : 0);
     const int samples = static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
@@ -184,7 +181,7 @@ bool linear(const formula &f) {
 
 // The whole formula rolled many times with the private generator.
 double simulated_formula_mean(const formula &f) {
-    std::mt19937 generator{0x6c616e63u};
+    std::mt19937_64 generator{0x6c616e63u};
     const source draw{simulation_next, &generator};
     double dice_per_roll = 1.0;
     for (const term &t : f.terms)
