@@ -644,6 +644,52 @@ void expect_law(const char *formula, unsigned seed, int rolls, const std::vector
     EXPECT_LT(c.statistic, chi_square_bound(c.df)) << "df " << c.df;
 }
 
+// The dice of one long roll are independent: for pairs of dice at a lag
+// L, and for triples at lags a and b, the parity of their sum is even half
+// the time.  A generator whose values obey a lagged relation (or faces
+// taken several from one value) fails some lag by far.  A million d2 from
+// a fixed seed; the bound is 6 standard deviations over some 1100 counts.
+TEST(dice_draw, dice_of_one_long_roll_are_independent) {
+    dice::formula f;
+    ASSERT_EQ(dice::parse("1000d2", f).error, fault::none);
+    des_graine(93938u);
+    const dice::source draw = dice::unit_source();
+    std::vector<int> faces;
+    dice::roll_result r;
+    for (int k = 0; k < 1000; ++k) {
+        dice::roll(f, draw, r);
+        for (const dice::die &d : r.dice) faces.push_back(static_cast<int>(d.value) & 1);
+    }
+    ASSERT_EQ(faces.size(), 1000000u);
+    std::vector<int> lags;
+    for (int l = 1; l <= 40; ++l) lags.push_back(l);
+    for (const int l : {55, 63, 64, 93, 100, 127, 128, 156, 250, 256, 312, 500, 512, 623, 624, 625, 938, 1000, 1024})
+        lags.push_back(l);
+    const auto z_of = [&](auto &&even_at, int reach) {
+        long even = 0;
+        const long n = static_cast<long>(faces.size()) - reach;
+        for (long j = reach; j < static_cast<long>(faces.size()); ++j) even += even_at(j) ? 1 : 0;
+        const auto total = static_cast<double>(n);
+        return (static_cast<double>(even) - total / 2.0) / std::sqrt(total / 4.0);
+    };
+    for (const int l : lags) {
+        const double z = z_of([&](long j) { return faces[static_cast<std::size_t>(j)] == faces[static_cast<std::size_t>(j - l)]; }, l);
+        EXPECT_LT(std::abs(z), 6.0) << "lag " << l;
+    }
+    for (std::size_t a = 0; a < lags.size(); a += 3)
+        for (std::size_t b = a + 1; b < lags.size(); b += 2) {
+            const int la = lags[a];
+            const int lb = lags[b];
+            const double z = z_of(
+                [&](long j) {
+                    return ((faces[static_cast<std::size_t>(j)] + faces[static_cast<std::size_t>(j - la)] +
+                             faces[static_cast<std::size_t>(j - lb)]) & 1) == 0;
+                },
+                std::max(la, lb));
+            EXPECT_LT(std::abs(z), 6.0) << "lags " << la << " and " << lb;
+        }
+}
+
 TEST(dice_law, every_face_equally_likely) {
     for (const int faces : {6, 20, 100}) {
         const std::string formula = "1d" + std::to_string(faces);

@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -175,6 +176,146 @@ TEST_F(lancer_command_line, a_failed_write_is_reported_with_status_1) {
         EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
         EXPECT_EQ(r.err, "lancer : " + e_acute + "criture impossible sur la sortie : plus de place sur le disque\n");
     }
+}
+
+// With no formula and standard input not a terminal: one formula a line,
+// LF or CR LF, blank lines passed over; a bad line is said and the others
+// rolled; the lines are those of the same formulas given as arguments.
+TEST_F(lancer_command_line, reads_formulas_from_a_pipe) {
+    const piped_result piped =
+        run_piped(lancer({"--graine", "9"}), "3d6\r\n\n  \n2d6 +\n4d6kh3\n1d20 # sans fin de ligne", opts, 10s);
+    EXPECT_TRUE(piped.status.ok(2)) << describe(piped.status);
+    EXPECT_EQ(piped.err, "lancer : formule \"2d6 +\"" + std::string{" refus"} + e_acute + "e en position 6 : nombre attendu\n");
+    const piped_result given = run({"--graine", "9", "3d6", "4d6kh3", "1d20 # sans fin de ligne"});
+    EXPECT_EQ(piped.out, given.out);
+    EXPECT_EQ(std::count(piped.out.begin(), piped.out.end(), '\n'), 3);
+    // The end of input with nothing at all: nothing, status 0.
+    const piped_result empty = run_piped(lancer({}), "", opts, 10s);
+    EXPECT_TRUE(empty.status.ok()) << describe(empty.status) << empty.err;
+    EXPECT_EQ(empty.out, "");
+}
+
+// The numbers of a line: its dice in the order shown, then its total.
+std::vector<long long> numbers_of_line(const std::string &line) {
+    std::vector<long long> n;
+    const std::size_t colon = line.find(" : ");
+    std::string rest = line.substr(colon + 3);
+    for (char &c : rest)
+        if (c == '(' || c == ')' || c == '[' || c == ']' || c == '!') c = ' ';
+    std::istringstream in(rest);
+    for (std::string w; in >> w;)
+        if (w != "+" && w != "=" && w != "*" && w != "-" && w.find_first_not_of("-0123456789") == std::string::npos) n.push_back(std::stoll(w));
+    return n;
+}
+
+// The numbers of a JSON line: each die's "valeur", then the "total".
+std::vector<long long> numbers_of_json(const std::string &line) {
+    std::vector<long long> n;
+    for (std::size_t at = line.find("\"valeur\": "); at != std::string::npos; at = line.find("\"valeur\": ", at + 1))
+        n.push_back(std::stoll(line.substr(at + 10)));
+    n.push_back(std::stoll(line.substr(line.find("\"total\": ") + 9)));
+    return n;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// The same seed rolls the same dice whatever the form: --total gives each
+// line's total, --json each line's dice and total.
+TEST_F(lancer_command_line, totals_and_json_agree_with_the_lines) {
+    const strings formulas{"--graine", "31", "3x4d6kh3", "2d6!+3", "6d10>=8f1", "2d20kh # attaque"};
+    strings with_total = formulas;
+    with_total.insert(with_total.begin(), "--total");
+    strings with_json = formulas;
+    with_json.insert(with_json.begin(), "--json");
+    const piped_result text = run(formulas);
+    const piped_result totals = run(with_total);
+    const piped_result json = run(with_json);
+    for (const piped_result *r : {&text, &totals, &json}) EXPECT_TRUE(r->status.ok()) << describe(r->status) << r->err;
+    const auto text_lines = lines_of(text.out);
+    const auto total_lines = lines_of(totals.out);
+    const auto json_lines = lines_of(json.out);
+    ASSERT_EQ(text_lines.size(), 6u) << text.out;
+    ASSERT_EQ(total_lines.size(), text_lines.size());
+    ASSERT_EQ(json_lines.size(), text_lines.size());
+    for (std::size_t k = 0; k < text_lines.size(); ++k) {
+        SCOPED_TRACE(text_lines[k]);
+        const std::vector<long long> shown = numbers_of_line(text_lines[k]);
+        EXPECT_EQ(std::stoll(total_lines[k]), shown.back());
+        std::vector<long long> dice_and_total = numbers_of_json(json_lines[k]);
+        // The line shows constants too: only its dice and total are compared.
+        std::vector<long long> expected = shown;
+        if (k == 3) expected.erase(expected.end() - 2);  // the 3 of 2d6!+3
+        EXPECT_EQ(dice_and_total, expected) << json_lines[k];
+    }
+    EXPECT_NE(json_lines[1].find("\"etat\": \"ecarte\""), std::string::npos) << "4d6kh3 drops a die";
+    EXPECT_NE(json_lines[5].find("\"libelle\": \"attaque\""), std::string::npos);
+    EXPECT_NE(json_lines[4].find("\"succes\": true"), std::string::npos);
+}
+
+// A formula in a message shows its control bytes escaped, never raw.
+TEST_F(lancer_command_line, messages_escape_control_bytes) {
+    const struct {
+        std::string formula;
+        std::string shown;
+    } cases[] = {
+        {"3d6\x1b[31m", "3d6\\e[31m\" refus" + e_acute + "e en position 4"},
+        {"1d6\r", "1d6\\r\" refus" + e_acute + "e en position 4"},
+        {"2d\x01", "2d\\x01\" refus" + e_acute + "e en position 3"},
+        {"1d20 # \x1b]0;titre\x07", "1d20 # \\e]0;titre\\x07\" refus" + e_acute + "e en position 8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        const piped_result r = run({c.formula});
+        EXPECT_TRUE(r.status.ok(2)) << describe(r.status);
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }), 0) << r.err;
+    }
+}
+
+// Runs started together draw from the system's entropy: no two alike.
+TEST_F(lancer_command_line, parallel_starts_never_repeat) {
+    const piped_result r = run_piped(
+        {"/bin/sh", "-c", "i=0; while [ $i -lt 400 ]; do \"$0\" 4d1000000 & i=$((i+1)); done; wait", LANCER_PATH}, "",
+        opts, 120s);
+    EXPECT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 400u);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << "two runs rolled the same dice";
+}
+
+// The exact law: a chart within 80 columns, or JSON for scripts.
+TEST_F(lancer_command_line, stats_give_the_exact_law) {
+    const piped_result chart = run({"--stats", "4d6kh3", "1000d6"});
+    EXPECT_TRUE(chart.status.ok()) << describe(chart.status) << chart.err;
+    EXPECT_EQ(chart.out.rfind("4d6kh3 : loi exacte\nmoyenne 12,24 ; " + e_acute + "cart type 2,85 ; minimum 3 ; maximum 18 ; m" +
+                                  e_acute + "diane 12\n",
+                              0),
+              0u)
+        << chart.out;
+    EXPECT_NE(chart.out.find("\n   13   13,27 %     48,77 %  ####"), std::string::npos) << chart.out;
+    EXPECT_NE(chart.out.find("1000d6 : loi exacte\nmoyenne 3500,00 ; "), std::string::npos) << chart.out;
+    for (const std::string &line : lines_of(chart.out)) {
+        // Characters, not bytes: the accented letters take two.
+        const auto accents = static_cast<std::size_t>(std::count(line.begin(), line.end(), '\xc3'));
+        EXPECT_LE(line.size() - accents, 80u) << line;
+    }
+    EXPECT_LE(lines_of(chart.out).size(), 2u * (3 + 40)) << "long laws grouped into ranges";
+
+    const piped_result json = run({"--stats", "--json", "2d6"});
+    EXPECT_TRUE(json.status.ok()) << describe(json.status) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"formule\": \"2d6\", \"libelle\": \"\", \"moyenne\": 7, \"ecart_type\": 2.41", 0), 0u) << json.out;
+    EXPECT_NE(json.out.find("\"min\": 2, \"max\": 12, \"mediane\": 7, \"loi\": [[2, 0.027777777777777"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("[7, 0.16666666666666"), std::string::npos) << json.out;
+
+    const piped_result refused = run({"--stats", "1d1000000*1d1000000"});
+    EXPECT_TRUE(refused.status.ok(2)) << describe(refused.status);
+    EXPECT_NE(refused.err.find("loi trop grande"), std::string::npos) << refused.err;
 }
 
 // ---------------------------------------------------------------------------
