@@ -73,8 +73,9 @@ inline constexpr std::array tokens{
     token{"x", sign::repeat},       token{"#", sign::label},
 };
 
-// The help: one line per row, "  NOTATION   EXAMPLE      MEANING", each
-// within 79 columns once converted.  Rows follow the order of a formula:
+// The help: one line per row, "  NOTATION      EXAMPLE       MEANING" (the
+// example from column 17, the meaning from column 31), each within 79
+// columns: a meaning holds at most 49 characters.  Rows follow the order of a formula:
 // dice, operators, modifiers after the faces, the count of a pool, then
 // what stands around the formula.
 struct help_row {
@@ -84,25 +85,25 @@ struct help_row {
 };
 
 inline constexpr std::array help_rows{
-    help_row{"NdM", "3d6", "N d\xe9s de M faces (1 \xe0 1000 d\xe9s, 2 \xe0 1000000 faces)"},
+    help_row{"NdM", "3d6", "N d\xe9s de M faces (N \xe0 1000, M de 2 \xe0 1000000)"},
     help_row{"d% dF", "4dF", "d\xe9 de 100 faces ; d\xe9 Fudge : -1, 0 ou +1"},
     help_row{"+ -", "2d6+1d4-1", "addition, soustraction ; 1d20 5 = 1d20+5"},
     help_row{"*", "1d6*10", "multiplication, faite avant + et -"},
     help_row{"/ /^", "8d6/2", "division arrondie vers le bas, /^ vers le haut"},
     help_row{"( )", "(1d6+2)*2", "parenth\xe8ses autour de toute partie"},
     help_row{"-", "-1d4+10", "moins devant un terme ou une parenth\xe8se"},
-    help_row{"!", "3d6!", "un d\xe9 au maximum en ajoute un (100 de plus au plus)"},
+    help_row{"!", "3d6!", "un d\xe9 maximal en ajoute un (100 ajouts au plus)"},
     help_row{"!!", "3d6!!", "explosion compos\xe9" "e : les ajouts font un seul d\xe9"},
-    help_row{"!p", "3d6!p", "explosion p\xe9n\xe9trante : chaque ajout compte 1 de moins"},
+    help_row{"!p", "3d6!p", "p\xe9n\xe9trante : chaque ajout compte 1 de moins"},
     help_row{"!>=N", "5d10!>=8", "seuil apr\xe8s !, !! ou !p : >=, >, <=, < ou ="},
-    help_row{"rN roN", "2d6r1", "relance tant que le d\xe9 montre N ou moins ; ro : une fois"},
-    help_row{"khN kN klN", "2d20kh", "garde les N plus hauts, kl les plus bas (1 sans N)"},
-    help_row{"dlN dN sN dhN", "4d6d1", "\xe9" "carte les N plus bas, dh les plus hauts (1 sans N)"},
+    help_row{"rN roN", "2d6r1", "relance un d\xe9 \xe0 N ou moins ; ro : une fois"},
+    help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"},
+    help_row{"dlN dN sN dhN", "4d6d1", "\xe9" "carte les N plus bas (dh : plus hauts), 1 sans N"},
     help_row{"minN maxN", "4d6min2", "un d\xe9 sous N (au-dessus de N) compte N"},
     help_row{">=T >T", "10d10>=8", "compte les d\xe9s \xe0 T ou plus (au-dessus de T)"},
     help_row{"<=T <T =T", "6d6<=2", "compte les d\xe9s \xe0 T ou moins, sous T, \xe9gaux \xe0 T"},
     help_row{"fT", "10d10>=8f1", "apr\xe8s un compte : \xf4te les d\xe9s \xe0 T ou moins"},
-    help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (1000 au plus)"},
+    help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (K <= 1000)"},
     help_row{"# texte", "1d20+5 # \xe9p\xe9" "e", "libell\xe9 montr\xe9 avec le lancer"},
 };
 
