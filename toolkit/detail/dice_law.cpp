@@ -228,7 +228,8 @@ template <class G> law exploded_sum(const term &t, const law &faces, G g, std::i
         const double w = negative_binomial(n, p_explode, y);
         accumulate(acc, current, w, per_extra * y);
         covered += w;
-        if (1.0 - covered < negligible * 1e-3 && y > 0) break;
+        // What is left has less than 1e-15 of the mass: no total moves.
+        if (y > 0 && 1.0 - covered < negligible) break;
     }
     // The allowance spent: the 100th exploding face met after j others;
     // the count - j rolls left are plain faces.
