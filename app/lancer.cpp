@@ -25,6 +25,7 @@
 #include "toolkit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -194,13 +195,16 @@ int roll_arguments(const std::vector<const char *> &formulas, output out) {
 // Blank lines are passed over.
 int roll_lines(output out) {
     int failed = status_ok;
+    int read_errno = 0;
     std::string line;
     bool more = true;
     while (more) {
         line.clear();
         int c = 0;
+        errno = 0;
         while ((c = std::getc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
         more = c != EOF;
+        if (std::ferror(stdin) != 0) read_errno = errno != 0 ? errno : EIO;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         int statut = TOOLKIT_DES_OK;
@@ -212,8 +216,8 @@ int roll_lines(output out) {
         }
         if (std::fflush(stdout) != 0) break;
     }
-    if (std::ferror(stdin) != 0) {
-        write_converted(stderr, std::string{program} + " : " + msg_read_failed + message_errno(EIO) + "\n");
+    if (read_errno != 0) {
+        write_converted(stderr, std::string{program} + " : " + msg_read_failed + message_errno(read_errno) + "\n");
         failed = status_write_failed;
     }
     const int written = fin_sortie(program);

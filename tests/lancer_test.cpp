@@ -193,6 +193,10 @@ TEST_F(lancer_command_line, reads_formulas_from_a_pipe) {
     const piped_result empty = run_piped(lancer({}), "", opts, 10s);
     EXPECT_TRUE(empty.status.ok()) << describe(empty.status) << empty.err;
     EXPECT_EQ(empty.out, "");
+    // An input that cannot be read is said in French, status 1.
+    const piped_result folder = run_piped({"/bin/sh", "-c", "exec \"$0\" < /", LANCER_PATH}, "", opts, 10s);
+    EXPECT_TRUE(folder.status.ok(1)) << describe(folder.status);
+    EXPECT_EQ(folder.err, "lancer : lecture impossible sur l'entr" + e_acute + "e : c'est un dossier\n");
 }
 
 // The numbers of a line: its dice in the order shown, then its total.
