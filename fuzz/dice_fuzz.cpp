@@ -28,7 +28,7 @@ std::uint64_t next(void *context) { return (*static_cast<std::mt19937_64 *>(cont
 struct cost {
     std::int64_t dice = 0;
     bool cheap_statistics = true;
-    double law_width = 0;  // the widest a term's law can get: dice times faces
+    double law_width = 0;  // the work of the terms' laws, roughly
 };
 
 cost cost_of(const dice::formula &f) {
@@ -36,8 +36,9 @@ cost cost_of(const dice::formula &f) {
     for (const dice::term &t : f.terms) {
         if (!t.is_dice) continue;
         c.dice += t.count + (t.explode != dice::explode_kind::none ? dice::max_extra : 0);
-        c.law_width += (t.count + (t.explode != dice::explode_kind::none ? dice::max_extra : 0)) *
-                       (static_cast<double>(t.hi) - t.lo + 1);
+        // Dice squared times faces: what keep and drop cost.
+        const double rolled = t.count + (t.explode != dice::explode_kind::none ? dice::max_extra : 0);
+        c.law_width += rolled * rolled * (static_cast<double>(t.hi) - t.lo + 1);
         const bool selects = t.select != dice::select_kind::none;
         if (selects && (t.explode != dice::explode_kind::none || static_cast<double>(t.hi - t.lo) * (t.count + 1) > 1e5))
             c.cheap_statistics = false;
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::string tail = " = " + std::to_string(r.total) + (f.pool ? std::string{dice::succes_latin1} : "");
         if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail) != 0) fail();
     }
-    const bool narrow = f.max - f.min <= 2000 && c.law_width <= 20000;
+    const bool narrow = f.max - f.min <= 2000 && c.law_width <= 50000;
     if (c.dice <= 2000 && narrow) {
         // The exact law: refused or sound.
         dice::law l;

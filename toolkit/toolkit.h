@@ -31,8 +31,9 @@
  *   the terminal program).  exit() is used in the first two, so exit
  *   handlers run and the terminal gets its settings back.
  * - Single-threaded: the globals, the generator and the terminal settings
- *   are shared without locks.  Only evalue_calc, des_verifier, des_stats
- *   and des_message keep to their arguments and may run on any thread.
+ *   are shared without locks.  Only evalue_calc, des_verifier, des_stats,
+ *   des_loi, des_loi_resume, des_grammaire and des_message keep to their
+ *   arguments and may run on any thread.
  */
 #ifndef TOOLKIT_TOOLKIT_H
 #define TOOLKIT_TOOLKIT_H
@@ -516,37 +517,47 @@ float interpret_calc(const char *expression, int quitter);
  * dice: formulas of dice, parsed, rolled and described
  * (man 3 tirandelle-dice).
  *
- * Notation (letters in either case):
+ * Notation (letters in either case; des_grammaire gives its table):
  *   NdM        N dice (1 when left out, at most 1000) of M faces (2 to
  *              1000000); d% is d100; dF a Fudge die (-1, 0 or +1).
- *   + - *      between terms and integer constants; '*' before '+' and
- *              '-', left to right otherwise.  Blanks between two terms
- *              add them: "1d20 5" is 1d20+5 (the dice entry mode has no +).
+ *   + - * / /^ ( )  between terms and integer constants; '*' and the
+ *              divisions ('/' rounds down, '/^' up; a divisor that could
+ *              be 0 is refused) before '+' and '-', left to right
+ *              otherwise; parentheses group; a minus may stand in front
+ *              of a term.  Blanks between two terms add them: "1d20 5".
  *   After the faces, in any order, each at most once per term:
- *   !          a die showing its maximum brings one more die, which may
- *              do the same (at most 100 extra dice per term).
+ *   ! !! !p    a die showing its maximum brings one more die (!), adds
+ *              the extra roll into itself (!!), or brings one that counts
+ *              one less (!p); at most 100 extra rolls per term.  A
+ *              threshold after it (>=N >N <=N <N =N) says which faces
+ *              explode; one that every face meets is refused.
  *   rN / roN   a die showing N or less is rolled again until it shows
  *              more (refused when every face would) / once, the new value
  *              kept.
  *   kN khN klN keep the N highest / lowest dice; dN dlN sN drop the N
  *              lowest, dhN the N highest (more than the term's count of
- *              dice is refused).
- *   Last, >=T or >T: the term's value is the number of its kept dice at or
- *              above (above) T instead of their sum, as in dice pools.
+ *              dice is refused; without N, one die).
+ *   minN maxN  a die below (above) N counts N, before keep and drop.
+ *   Last, >=T >T <=T <T =T: the term's value is the number of its kept
+ *              dice that meet it instead of their sum, as in dice pools;
+ *              then fF takes off one per kept die at or below F.
  *   Kx in front: the whole formula K times (1 to 1000), one line each.
+ *   "# label" at the end: shown with each roll; no control character.
  *
- * Every face is equally likely.  Dice come from the toolkit's generator
- * (the one Init_srand or des_graine seeds and NbAlea1b uses), several
- * faces from each of its values where they fit (ten d6, six d20); values
- * that would favour some faces are drawn again.  Results are 64-bit; a
+ * Every face is equally likely, each from one value of the dice unit's own
+ * generator (a 64-bit Mersenne Twister), values that would favour some
+ * faces drawn again.  It seeds itself from the system's entropy at its
+ * first draw unless des_graine gave it a seed.  Results are 64-bit; a
  * formula whose result could leave that range is refused as it is read,
  * so nothing ever wraps.
  *
  * A result line, one per repetition (Latin-1, like every toolkit text):
  *   FORMULA " : " DICE " = " TOTAL           e.g.  4d6kh3 : 6 2 (1) 5 = 13
  *   FORMULA " : " DICE " = " COUNT " succ\xe8s" e.g.  5d10>=8 : 3 9 10 1 8 = 3 succ\xe8s
- * FORMULA is the text given, without blanks around it nor the "Kx" prefix.
- * DICE lists each term in order, joined by " + ", " - " or " * ": a
+ * FORMULA is the text given, without blanks around it nor the "Kx" prefix,
+ * then " # " and the label if any.  DICE follows the formula's tree:
+ * terms joined by " + ", " - ", " * ", " / " or " /^ ", parentheses and
+ * minus signs where the formula has them, and for each term a
  * constant as its value, dice in the order rolled and separated by blanks,
  * a dropped die in parentheses, a die that exploded followed by "!", a
  * Fudge die as "+", "0" or "-"; when the formula has several terms a term
@@ -558,8 +569,9 @@ float interpret_calc(const char *expression, int quitter);
  * the formula of the first character that cannot belong to a formula, or
  * of the number, modifier or operator that breaks a limit; 0 when sound.
  * A NULL formula is an empty one.  None of these operations can end the
- * process or writes chfunc, ER or historique; des_lancer and
- * des_lancer_flux use the generator, which des_graine seeds.
+ * process or writes chfunc, ER or historique; des_lancer,
+ * des_lancer_flux and des_lancer_format use the generator, which
+ * des_graine seeds.
  * ---------------------------------------------------------------------- */
 enum {
     TOOLKIT_DES_OK = 0,
@@ -621,11 +633,16 @@ enum {
 int des_lancer_format(const char *formule, FILE *flux, int format, long long *total, int *position);
 
 /* Smallest, mean and largest result of one repetition, without rolling.
- * Bounds are exact.  The mean is exact (*moyenne_exacte set to 1), except
- * for a term that keeps or drops exploding dice, or keeps or drops among
- * so many dice of so many faces that the exact sum would take long: that
- * term's mean is then estimated from many simulated rolls of a private,
- * fixed-seed generator (*moyenne_exacte set to 0); the toolkit's
+ * Bounds are those the formula was checked against as it was read: exact
+ * for sums, products, keep and drop, '!' and pools; for the rarer
+ * notation (divisions, '!!', '!p', thresholds, minN/maxN, failures) safe
+ * limits, which des_loi_resume tightens to the totals that can happen.
+ * The mean is exact (*moyenne_exacte set to 1), except for a term that
+ * keeps or drops exploding dice, or keeps or drops among so many dice of
+ * so many faces that the exact sum would take long, or a formula of the
+ * rarer notation whose exact law (des_loi) is refused: that mean is then
+ * estimated from many simulated rolls of a private, fixed-seed generator
+ * (*moyenne_exacte set to 0); the toolkit's
  * generator is left untouched either way. */
 int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum,
               int *moyenne_exacte, int *position);
@@ -668,9 +685,11 @@ const char *des_grammaire(int ligne);
  * is no status.  A static text: never free or change it. */
 const char *des_message(int statut);
 
-/* Seeds the toolkit's generator with a fixed value instead of the clock
- * (instead of Init_srand), so that a run of rolls can be replayed; the
- * same seed gives the same rolls on every platform. */
+/* Seeds the dice unit's generator with a fixed value instead of the
+ * system's entropy, so that a run of rolls can be replayed: the same seed
+ * and the same formulas in the same order give the same lines on every
+ * platform.  It also seeds the toolkit's other generator (NbAlea1b), as
+ * Init_srand does, as it always did. */
 void des_graine(unsigned int graine);
 
 /* ------------------------------------------------------------------------

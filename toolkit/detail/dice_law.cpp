@@ -344,6 +344,12 @@ law selected(const term &t, const law &v, context &c) {
         for (int i = 0; i < keep; ++i) {
             const auto &row = rows[static_cast<std::size_t>(i)];
             if (row.empty()) continue;
+            // Only the stretch of sums this row can hold.
+            std::size_t from = 0;
+            while (from < width && row[from] == 0.0) ++from;
+            std::size_t to_end = width;
+            while (to_end > from && row[to_end - 1] == 0.0) --to_end;
+            if (from == to_end) continue;
             binomial_pmf(n - i, r, pmf);
             for (int j = 0; j <= n - i; ++j) {
                 const double pj = pmf[static_cast<std::size_t>(j)];
@@ -353,10 +359,8 @@ law selected(const term &t, const law &v, context &c) {
                 const int to = i + j;
                 std::vector<double> &target = to >= keep ? done : next[static_cast<std::size_t>(to)];
                 if (target.empty()) target.assign(width, 0.0);
-                for (std::size_t s = 0; s < width; ++s) {
-                    if (row[s] == 0.0) continue;
+                for (std::size_t s = from; s < to_end; ++s)
                     target[static_cast<std::size_t>(static_cast<std::int64_t>(s) + shift)] += row[s] * pj;
-                }
             }
         }
         std::swap(rows, next);
