@@ -19,6 +19,10 @@ endif()
 toolkit_add_test(dice_law_test SOURCES dice_law_test.cpp TIMEOUT 240)
 
 # The notation's table in the manual pages is the dice unit's own: each page
-# carries, between its markers, exactly the lines des_grammaire gives.
-toolkit_add_test(dice_grammar_test SOURCES dice_grammar_test.cpp TIMEOUT 30)
-target_compile_definitions(dice_grammar_test PRIVATE MAN_DIR="${PROJECT_SOURCE_DIR}/share/man")
+# carries, between its markers, exactly the lines des_grammaire gives.  The
+# pages are the same for every build: checked on Linux only, where the
+# source folder's path reads as it is.
+if(NOT WIN32)
+  toolkit_add_test(dice_grammar_test SOURCES dice_grammar_test.cpp TIMEOUT 30)
+  target_compile_definitions(dice_grammar_test PRIVATE MAN_DIR="${PROJECT_SOURCE_DIR}/share/man")
+endif()
