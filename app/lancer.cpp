@@ -224,6 +224,21 @@ int roll_lines(output out) {
     return written != 0 ? status_write_failed : failed;
 }
 
+// The mean as a player reads it: at most two decimals, a decimal comma.
+std::string french_mean(double mean) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", mean);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    for (char &c : s)
+        if (c == '.') c = ',';
+    return s;
+}
+
 std::string_view trimmed(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -279,13 +294,24 @@ void report_typed(int column, int statut) {
         }
         int position = 0;
         std::fflush(stdout);
-        const int s = stats ? des_loi_flux(formula, stdout, TOOLKIT_DES_LIGNES, &position)
-                            : des_lancer_flux(formula, stdout, nullptr, &position);
+        int s = stats ? des_loi_flux(formula, stdout, TOOLKIT_DES_LIGNES, &position)
+                      : des_lancer_flux(formula, stdout, nullptr, &position);
+        if (s == TOOLKIT_DES_LOI_TROP_GRANDE) {
+            // Too large to work out exactly: its bounds and mean still say
+            // something.
+            long long minimum = 0;
+            long long maximum = 0;
+            double mean = 0.0;
+            int exact = 1;
+            s = des_stats(formula, &minimum, &mean, &maximum, &exact, &position);
+            putsacc((std::string{trimmed(formula)} + " : " + des_message(TOOLKIT_DES_LOI_TROP_GRANDE) + " ; minimum " +
+                     std::to_string(minimum) + ", moyenne " + (exact ? "" : "estim\xe9" "e ") + french_mean(mean) +
+                     ", maximum " + std::to_string(maximum) + "\n")
+                        .c_str());
+        }
         if (s != TOOLKIT_DES_OK && s != TOOLKIT_DES_ECRITURE) {
-            // A fault of the text has its place under it; a law too large
-            // to work out is about the whole formula.
-            const auto column = static_cast<int>(prompt.size() + static_cast<std::size_t>(formula - ligne)) +
-                                std::max(position, 1) - 1;
+            // The fault has its place under the text.
+            const auto column = static_cast<int>(prompt.size() + static_cast<std::size_t>(formula - ligne)) + position - 1;
             report_typed(column, s);
         }
     }

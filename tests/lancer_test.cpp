@@ -361,6 +361,10 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
 
     type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
 
+    // A law too large to work out: its bounds and mean instead.
+    type("m&d&000000*&d&000000\r", "1d1000000*1d1000000 : loi trop grande pour \xc3\xaatre calcul\xc3\xa9" "e exactement ; "
+                                   "minimum 1, moyenne 250000500000,25, maximum 1000000000000\r\n> ");
+
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     const exit_info e = p.finish();
