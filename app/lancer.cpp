@@ -61,7 +61,7 @@ constexpr const char *usage[] = {
     "  --stats     la loi exacte de chaque formule au lieu d'un lancer",
     "              (avec --json : moyenne, ecart_type, min, max, loi)",
     "  --fenetre   lance les formules donn\xe9" "es dans la fen\xeatre, puis lit les suivantes",
-    "  --          la suite n'est que des formules (pour une formule qui commence par -)",
+    "  --          la suite n'est que des formules, m\xeame commen\xe7" "ant par -",
     "  -h, --aide  affiche cette aide",
     "",
     "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lanc\xe9) ;",
