@@ -10,7 +10,7 @@ if(WIN32)
     COMMAND sh -c "exec \"$@\" </dev/null" sh ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:lancer>
             --graine 4 4d6kh3 2d20kh1)
   set_tests_properties(windows_app.lancer_rolls_a_seed_like_linux PROPERTIES
-    PASS_REGULAR_EXPRESSION "^4d6kh3 : 5 3 4 [(]1[)] = 12\r?\n2d20kh1 : 11 [(]2[)] = 11\r?\n$"
+    PASS_REGULAR_EXPRESSION "^4d6kh3 : [(]2[)] 6 3 6 = 15\r?\n2d20kh1 : [(]5[)] 13 = 13\r?\n$"
     TIMEOUT 60 FIXTURES_REQUIRED wine)
 endif()
 

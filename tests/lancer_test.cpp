@@ -65,14 +65,14 @@ TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
     };
     const run_case cases[] = {
         {{"--graine", "42", "4d6kh3", "2d20kh1", "10d10>=8"},
-         "4d6kh3 : 5 4 5 (1) = 14\n2d20kh1 : 19 (2) = 19\n"
-         "10d10>=8 : 6 4 3 4 1 6 7 7 9 10 = 2 succ" + e_grave + "s\n"},
-        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 16 + 5 = 21\n4d6kh3 : 4 5 (1) 6 = 15\n"},
-        {{"--graine", "42", "2x3d6"}, "3d6 : 5 4 5 = 14\n3d6 : 1 6 1 = 8\n"},
+         "4d6kh3 : (1) 3 5 6 = 14\n2d20kh1 : 20 (16) = 20\n"
+         "10d10>=8 : 8 9 8 6 7 3 9 4 8 9 = 6 succ" + e_grave + "s\n"},
+        {{"--graine=42", "1d20 5", "4d6kh3"}, "1d20 5 : 2 + 5 = 7\n4d6kh3 : (3) 5 6 6 = 17\n"},
+        {{"--graine", "42", "2x3d6"}, "3d6 : 1 3 5 = 9\n3d6 : 6 6 5 = 17\n"},
         // A formula that begins with a minus after "--"; a label shown
         // with the roll.
         {{"--graine", "42", "--", "-1d4+10", "1d20+5 # \xc3\xa9p\xc3\xa9" "e longue"},
-         "-1d4+10 : -4 + 10 = 6\n1d20+5 # \xc3\xa9p\xc3\xa9" "e longue : 13 + 5 = 18\n"},
+         "-1d4+10 : -1 + 10 = 9\n1d20+5 # \xc3\xa9p\xc3\xa9" "e longue : 8 + 5 = 13\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -337,7 +337,7 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
 
     // 1d20+5 on the unshifted top row: & d é à, then + (Shift and =) and
     // 5 (Shift and the "(" key, which alone gives "(").
-    type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 16 + 5 = 21\r\n> ");
+    type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 2 + 5 = 7\r\n> ");
 
     // m in front: the formula's exact law, nothing rolled.
     type("m\"d6\r", "m3d6\r\n3d6 : loi exacte\r\nmoyenne 10,50 ; \xc3\xa9" "cart type 2,96 ; minimum 3 ; maximum 18 ; m\xc3\xa9" "diane 10\r\n");
@@ -357,7 +357,7 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     ASSERT_TRUE(p.wait_for("> "));
 
     // The next roll goes on from the same generator.
-    type("'d6\r", "4d6\r\n4d6 : 4 5 1 6 = 16\r\n> ");
+    type("'d6\r", "4d6\r\n4d6 : 3 5 6 6 = 20\r\n> ");
 
     type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
 
@@ -391,7 +391,7 @@ TEST(lancer_session, rolls_the_formulas_given_then_reads_typed_ones) {
         opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
         pty_process p{lancer(c.args), opts};
         ASSERT_TRUE(p.wait_for("< q permet de quitter le programme. >")) << p.output();
-        ASSERT_TRUE(p.wait_for("3d6+2 : [5 6 1] + 2 = 14\r\n> ")) << p.output();
+        ASSERT_TRUE(p.wait_for("3d6+2 : [5 2 6] + 2 = 15\r\n> ")) << p.output();
         // The formula given is in the history: Up brings it back.
         ASSERT_TRUE(p.wait_raw()) << p.output();
         p.take_output();
@@ -413,7 +413,7 @@ TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
     ASSERT_NO_FATAL_FAILURE(drops_the_line_typed_at_the_pause(
         "\"d\r", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...", "Rien \xc3\xa0 lancer."));  // 3d
     // The session goes on from the same generator.
-    type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 16 + 5 = 21\r\n> ");
+    type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 2 + 5 = 7\r\n> ");
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
@@ -533,7 +533,7 @@ TEST_F(lancer_tmux, a_player_rolls_in_a_tmux_pane) {
     type({"m", "\"", "d", "6"});
     ASSERT_TRUE(pane_shows("3d6 : loi exacte")) << pane();
     type({"&", "d", "\xc3\xa9", "\xc3\xa0", "+", "5"});
-    ASSERT_TRUE(pane_shows("1d20+5 : 16 + 5 = 21")) << pane();
+    ASSERT_TRUE(pane_shows("1d20+5 : 2 + 5 = 7")) << pane();
     type({"q"});
     ASSERT_TRUE(pane_shows("> q\nlancer-status=0\n")) << pane();
 }

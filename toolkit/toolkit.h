@@ -545,7 +545,7 @@ float interpret_calc(const char *expression, int quitter);
  *   "# label" at the end: shown with each roll; no control character.
  *
  * Every face is equally likely, each from one value of the dice unit's own
- * generator (a 64-bit Mersenne Twister), values that would favour some
+ * generator (xoshiro256**, 64-bit values), values that would favour some
  * faces drawn again.  It seeds itself from the system's entropy at its
  * first draw unless des_graine gave it a seed.  Results are 64-bit; a
  * formula whose result could leave that range is refused as it is read,

@@ -37,6 +37,7 @@
 // refused there, and rolling it can never fail.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -181,24 +182,66 @@ struct outcome {
 // Parses text into f.  On a fault f is left in an unspecified state.
 outcome parse(std::string_view text, formula &f);
 
-// A source of draws: each call gives 64 random bits.
+// xoshiro256** (Blackman and Vigna's generator, in the public domain): 256
+// bits of state, 64-bit values that pass the usual statistical batteries,
+// about a nanosecond a draw, the same numbers on every platform.  Written
+// out because the standard library has nothing as fast of that quality
+// (std::mt19937_64 takes several times longer, and a million dice are
+// drawn one face per value).  Seeded through splitmix64, as its authors
+// advise, so that any 64-bit seed, 0 included, gives a sound state.
+class xoshiro256 {
+public:
+    using result_type = std::uint64_t;
+    explicit xoshiro256(std::uint64_t seed_value = 0) noexcept { seed(seed_value); }
+    void seed(std::uint64_t seed_value) noexcept {
+        for (std::uint64_t &word : s_) {
+            seed_value += 0x9e3779b97f4a7c15u;
+            std::uint64_t z = seed_value;
+            z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+            z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+            word = z ^ (z >> 31);
+        }
+    }
+    static constexpr result_type min() noexcept { return 0; }
+    static constexpr result_type max() noexcept { return ~std::uint64_t{0}; }
+    result_type operator()() noexcept {
+        const std::uint64_t result = std::rotl(s_[1] * 5, 7) * 9;
+        const std::uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = std::rotl(s_[3], 45);
+        return result;
+    }
+
+private:
+    std::uint64_t s_[4];
+};
+
+// A source of draws: each call gives 64 random bits, from a function or,
+// without a call through a pointer, straight from an xoshiro256 (the
+// unit's own generator: a million dice are a million draws).
 class source {
 public:
     using fn = std::uint64_t (*)(void *context);
     source(fn next, void *context) noexcept : next_(next), context_(context) {}
-    std::uint64_t operator()() const { return next_(context_); }
+    explicit source(xoshiro256 &engine) noexcept : engine_(&engine) {}
+    std::uint64_t operator()() const { return engine_ != nullptr ? (*engine_)() : next_(context_); }
 
 private:
-    fn next_;
-    void *context_;
+    fn next_ = nullptr;
+    void *context_ = nullptr;
+    xoshiro256 *engine_ = nullptr;
 };
 
-// The dice unit's own generator, a 64-bit Mersenne Twister (std::mt19937_64,
-// the same numbers on every platform and library).  Until seed_generator
+// The dice unit's own generator, an xoshiro256**.  Until seed_generator
 // is called it seeds itself, at its first draw, from the operating system's
 // entropy (getrandom; the C runtime's on Windows), so that no two runs
 // share their dice; seed_generator replays a run.  Its state is written by
-// seed_generator and by every draw through unit_source, from one thread.
+// seed_generator and by every draw through unit_source, from one thread
+// (unit_source seeds it, when it must, before handing it out).
 source unit_source() noexcept;
 void seed_generator(std::uint64_t seed) noexcept;
 
@@ -208,7 +251,24 @@ void seed_generator(std::uint64_t seed) noexcept;
 // rather than taken from std::uniform_int_distribution, whose algorithm the
 // standard leaves to each library: a seed must give the same dice
 // everywhere.
-std::int64_t uniform_face(const source &draw, std::int64_t lo, std::int64_t hi);
+// 128-bit products (a GCC and Clang extension on 64-bit targets).
+__extension__ using product_t = unsigned __int128;
+
+inline std::int64_t uniform_face(const source &draw, std::int64_t lo, std::int64_t hi) {
+    const auto faces = static_cast<std::uint64_t>(hi - lo) + 1;
+    if (faces == 1) return lo;  // nothing to draw ("1d6r5": only 6 is left)
+    product_t product = static_cast<product_t>(draw()) * faces;
+    auto low = static_cast<std::uint64_t>(product);
+    if (low < faces) {
+        // 2^64 mod faces products would give their face one draw too many.
+        const std::uint64_t threshold = (0 - faces) % faces;
+        while (low < threshold) {
+            product = static_cast<product_t>(draw()) * faces;
+            low = static_cast<std::uint64_t>(product);
+        }
+    }
+    return lo + static_cast<std::int64_t>(product >> 64);
+}
 
 struct die {
     std::int64_t value;

@@ -698,7 +698,7 @@ private:
 
 // The unit's generator and whether it was seeded; see seed_generator.
 struct unit_generator {
-    std::mt19937_64 engine;
+    xoshiro256 engine;
     bool seeded = false;
 };
 unit_generator &generator() {
@@ -722,15 +722,6 @@ std::uint64_t entropy_seed() {
     std::random_device device;
     seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
     return seed;
-}
-
-std::uint64_t unit_next(void *) {
-    unit_generator &g = generator();
-    if (!g.seeded) {
-        g.engine.seed(entropy_seed());
-        g.seeded = true;
-    }
-    return g.engine();
 }
 
 // One die under the term's reroll rule: its face, and whether a first face
@@ -783,7 +774,14 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
     const std::size_t begin = dice.size();
     int extra_left = t.explode != explode_kind::none ? max_extra : 0;
     const auto explodes = [&](std::int64_t v) { return extra_left > 0 && t.explode_on.meets(v); };
-    for (int k = 0; k < t.count; ++k) {
+    const bool plain = t.explode == explode_kind::none && t.reroll == reroll_kind::none && !t.has_floor && !t.has_ceiling;
+    if (plain) {
+        // The common case, a face a die, in a tight loop: a million dice
+        // are rolled at the pace of the generator.
+        dice.resize(begin + static_cast<std::size_t>(t.count));
+        for (std::size_t k = begin; k < dice.size(); ++k) dice[k] = {uniform_face(draw, t.lo, t.hi), false, false, false};
+    }
+    for (int k = 0; k < (plain ? 0 : t.count); ++k) {
         rolled_face f = face(t, draw);
         if (t.explode == explode_kind::compound) {
             // The extra rolls add into the same die.
@@ -854,31 +852,19 @@ const char *message(fault f) noexcept {
 
 outcome parse(std::string_view text, formula &f) { return parser{text, f}.run(); }
 
-source unit_source() noexcept { return source{unit_next, nullptr}; }
+source unit_source() noexcept {
+    unit_generator &g = generator();
+    if (!g.seeded) {
+        g.engine.seed(entropy_seed());
+        g.seeded = true;
+    }
+    return source{g.engine};
+}
 
 void seed_generator(std::uint64_t seed) noexcept {
     unit_generator &g = generator();
     g.engine.seed(seed);
     g.seeded = true;
-}
-
-// 128-bit products (a GCC and Clang extension on 64-bit targets).
-__extension__ using product_t = unsigned __int128;
-
-std::int64_t uniform_face(const source &draw, std::int64_t lo, std::int64_t hi) {
-    const auto faces = static_cast<std::uint64_t>(hi - lo) + 1;
-    if (faces == 1) return lo;  // nothing to draw ("1d6r5": only 6 is left)
-    product_t product = static_cast<product_t>(draw()) * faces;
-    auto low = static_cast<std::uint64_t>(product);
-    if (low < faces) {
-        // 2^64 mod faces products would give their face one draw too many.
-        const std::uint64_t threshold = (0 - faces) % faces;
-        while (low < threshold) {
-            product = static_cast<product_t>(draw()) * faces;
-            low = static_cast<std::uint64_t>(product);
-        }
-    }
-    return lo + static_cast<std::int64_t>(product >> 64);
 }
 
 std::int64_t evaluate(const formula &f, std::span<const std::int64_t> term_values, std::vector<std::int64_t> &scratch) {
