@@ -125,5 +125,5 @@ int main(int argc, char *argv[]) {
         putsacc(ligne.c_str());
     }
     if (au_clavier) Pause();
-    return 0;
+    return fin_sortie("initiative");  // 1, said on standard error, when the output was lost
 }

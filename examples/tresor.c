@@ -137,5 +137,5 @@ int main(int argc, char *argv[])
     } else {
         partages_du_flux(total, stdin);
     }
-    return 0;
+    return fin_sortie("tresor"); /* 1, said on standard error, when the output was lost */
 }

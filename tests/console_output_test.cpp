@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <thread>
 
@@ -94,6 +97,30 @@ TEST(console_fin_sortie, a_lost_output_is_said_on_standard_error_with_status_1) 
         EXPECT_EQ(r.out, c.out_text);
         EXPECT_EQ(r.err, c.err_text);
     }
+}
+
+// A program started with its output closed gives no file it opens the
+// output's number: its results never land in that file, and their loss is
+// said as for any closed output.
+TEST(console_fin_sortie, a_closed_output_is_never_a_file_the_program_opens) {
+    char folder[] = "/tmp/sortie-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string{folder} + "/donnees";
+    spawn_options opts;
+    opts.out = stream_to::closed;
+    const auto r = run_piped({bin_path("sortie_driver"), "outil", "r\xc3\xa9sultat\n", file}, "", opts);
+    EXPECT_TRUE(r.status.ok(1)) << testsupport::describe(r.status);
+    ASSERT_TRUE(r.err.starts_with("fd ")) << r.err;
+    EXPECT_GE(std::atoi(r.err.c_str() + 3), 3) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\noutil : \xc3\xa9" "criture impossible sur la sortie : descripteur ferm\xc3\xa9 "
+                                "ou inutilisable\n"))
+        << r.err;
+    std::FILE *f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), EOF) << "the results went into the file";
+    std::fclose(f);
+    std::remove(file.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

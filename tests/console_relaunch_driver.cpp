@@ -11,6 +11,16 @@
 //   CONSOLE_DRIVER_TWICE     call startxterm a second time, as a tool does
 //                            that calls it and then draws its banner with Titre
 //   CONSOLE_DRIVER_NOTICE_SECONDS  how long a notice file stays
+//   CONSOLE_DRIVER_LATE_SECONDS    how long a late window is waited for
+//   CONSOLE_DRIVER_FORK      fork first, as a tool that starts a helper
+//                            process before its window: the child goes on
+//                            (startxterm, the record), the parent waits for
+//                            it and ends with its status
+//   CONSOLE_DRIVER_GENERATIONS  counts the starts of the program image in
+//                            this line of processes; the sixth ends with
+//                            status 99 and "loop" instead of going on, so a
+//                            program that starts itself again and again is
+//                            caught, and stopped
 //   CONSOLE_DRIVER_NESTED=keyword|redirect  after the record, start this
 //                            program again, as a tool starts another tool:
 //                            with "swxterm nested", or with "nested" and its
@@ -66,8 +76,29 @@ int start_nested(std::string_view mode) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    if (const char *count = std::getenv("CONSOLE_DRIVER_GENERATIONS")) {
+        const int n = std::atoi(count) + 1;
+        if (n > 5) {
+            std::fputs("loop\n", stdout);
+            return 99;
+        }
+        setenv("CONSOLE_DRIVER_GENERATIONS", std::to_string(n).c_str(), 1);
+    }
     if (const char *seconds = std::getenv("CONSOLE_DRIVER_NOTICE_SECONDS"))
         toolkit::detail::set_notice_lifetime(static_cast<unsigned>(std::atoi(seconds)));
+    if (const char *seconds = std::getenv("CONSOLE_DRIVER_LATE_SECONDS"))
+        toolkit::detail::set_late_window_grace(static_cast<unsigned>(std::atoi(seconds)));
+    if (std::getenv("CONSOLE_DRIVER_FORK") != nullptr) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child < 0) return 7;
+        if (child > 0) {
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0) {
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 8;
+        }
+    }
     if (std::getenv("CONSOLE_DRIVER_PLAIN") == nullptr) {
         startxterm(argc, argv, "Essai", "F0");
         if (std::getenv("CONSOLE_DRIVER_TWICE") != nullptr) startxterm(argc, argv, "Essai", "F0");

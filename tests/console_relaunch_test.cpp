@@ -371,6 +371,71 @@ TEST_F(console_without_xterm, dice_program_with_a_display_but_no_server_rolls_on
     EXPECT_EQ(read_file(work / "notice.0"), no_window_notice_utf8);
 }
 
+// A tool that forks before it calls startxterm, without a terminal or a
+// display: its child starts itself again directly, once; the program
+// started again forks in turn, and that child knows it is part of a
+// program already started again.  A marker that named only the process it
+// was given to would let every generation start itself again.
+TEST_F(console_without_xterm, a_tool_that_forks_before_its_window_starts_again_once) {
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "a display but no terminal program" : "no display");
+        auto opts = display ? with_display() : options();
+        opts.env.emplace_back("CONSOLE_DRIVER_FORK", "1");
+        opts.env.emplace_back("CONSOLE_DRIVER_GENERATIONS", "0");
+        const auto res = run_piped({driver, "a"}, "", opts, 20s);
+        EXPECT_TRUE(res.status.ok()) << describe(res.status) << res.out << res.err;
+        EXPECT_EQ(res.out, (display ? missing_message_utf8 : no_display_message_utf8) + "go on:[a]\n");
+        const auto runs = read_records(record);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].argv, (strings{driver_real, "a"}));
+        console_test::fs::remove(record);
+    }
+}
+
+// The process that removes the notice later keeps no folder of the
+// caller's busy while it waits (a disk that could then not be unmounted).
+TEST_F(console_without_xterm, the_notice_remover_waits_in_the_root_folder) {
+    console_test::install_recording_opener(bin.path(), work.path());
+    auto opts = with_display();
+    opts.env.emplace_back("CONSOLE_DRIVER_NOTICE_SECONDS", "30");
+    const auto res = run_piped({driver, "a"}, "", opts, 10s);
+    ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+    // The remover is the program's image, forked, with this test's
+    // environment: the one such process left once the program has ended.
+    std::vector<std::string> folders;
+    for (const auto &entry : console_test::fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        const auto exe = console_test::fs::read_symlink(entry.path() / "exe", ec);
+        if (ec || exe.string() != driver_real) continue;
+        const std::string environment = read_file(entry.path() / "environ");
+        if (environment.find("CONSOLE_DRIVER_RECORD=" + record + '\0') == std::string::npos) continue;
+        const auto cwd = console_test::fs::read_symlink(entry.path() / "cwd", ec);
+        if (!ec) folders.push_back(cwd.string());
+    }
+    EXPECT_EQ(folders, strings{"/"});
+    // The notice gone, the remover ends within a second.
+    const std::string opened = read_file(work / "opened.log");
+    console_test::fs::remove(opened.substr(0, opened.size() - 1));
+}
+
+// A terminal program that ends with success at once but opens no window
+// (one that would hand it to a server of its own): the wait for a late
+// window is said, with its bound, and then the program goes on without one.
+TEST_F(console_without_xterm, the_wait_for_a_late_window_is_said) {
+    console_test::write_file(bin.path() / "x-terminal-emulator", "#!/bin/sh\nexit 0\n", true);
+    auto opts = with_display();
+    opts.env.emplace_back("CONSOLE_DRIVER_LATE_SECONDS", "3");
+    const auto res = run_piped({driver, "a"}, "", opts, 20s);
+    ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
+    const std::regex said{"\nEn attente de la fen\xc3\xaatre de x-terminal-emulator, qui peut s'ouvrir avec "
+                          "retard \\([1-3] secondes au plus\\)\\.\n"};
+    EXPECT_TRUE(std::regex_search(res.out, said)) << res.out;
+    EXPECT_TRUE(res.out.ends_with(missing_message_utf8 + "go on:[a]\n")) << res.out;
+    EXPECT_EQ(read_records(record).size(), 1u);
+}
+
 // The marker that tells a process it was started by the relaunch is no
 // switch: a value from outside changes nothing, and a program started
 // directly does not pass it on.
@@ -504,9 +569,13 @@ TEST_F(console_without_xterm, a_terminal_program_that_returns_at_once_still_gets
                              "#!/bin/sh\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
                              "\"$@\" &\nexit 0\n",
                              true);
-    const auto res = run_piped({driver, "a"}, "", with_display(), 20s);
+    const auto res = run_piped({driver, "a"}, "", with_display(), 30s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
-    EXPECT_EQ(res.out, "go on:[a]\n");
+    // On a loaded machine the window may be a second late: the wait is
+    // then said first.
+    EXPECT_TRUE(res.out == "go on:[a]\n" || (res.out.starts_with("\nEn attente de la fen\xc3\xaatre de ") &&
+                                             res.out.ends_with("go on:[a]\n")))
+        << res.out;
     const auto runs = read_records(record);
     ASSERT_EQ(runs.size(), 1u) << "started a second time";
     EXPECT_EQ(runs[0].argv, (strings{"./console_relaunch_driver", "a"}));

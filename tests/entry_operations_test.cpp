@@ -146,9 +146,11 @@ TEST(entry_operations_test, quit_key_says_a_lost_output) {
     }
 }
 
-// End of input after some text: the entry ends with it, like Enter.  An
-// entry that meets it with nothing typed reports the failed keyboard read
-// and ends the program with status 1 instead of waiting for ever.
+// End of input after some text: the entry ends with it, like Enter.  From
+// a pipe, an entry that meets the end with nothing typed ends the program
+// as the quit key does: the lines are all read, the work is done (status 0,
+// nothing said).  A read that fails (standard input closed) is reported as
+// the failed keyboard read, with status 1, instead of waiting for ever.
 TEST(entry_operations_test, end_of_input) {
     const std::string failure = "\nErreur lors de la saisie au clavier.\n...";
     struct eof_case {
@@ -157,6 +159,7 @@ TEST(entry_operations_test, end_of_input) {
         std::string input;
         std::string out;
         int status;
+        bool input_closed = false;
     };
     const std::vector<eof_case> cases = {
         {"while typing", {"nomajloc:1"}, "12", "<12\n>12|\ndone\n", 0},
@@ -165,20 +168,26 @@ TEST(entry_operations_test, end_of_input) {
         {"inside a Home sequence", {"nomajloc:1"}, "3\x1b[1", "<3\n>3|\ndone\n", 0},
         {"after a prefix", {"nomajloc:1"}, "3\xc3", "<3\n>3|\ndone\n", 0},
         {"a recalled line", {"nomajloc:1", "nomajloc:1"}, "7\r\x1b[A", "<7\n>7|\n<7\n>7|\ndone\n", 0},
-        {"then nothing", {"nomajloc:1", "nomajloc:1"}, "12", "<12\n>12|\n<" + failure, 1},
-        {"nothing at all, number", {"chiffre_lettre:0"}, "", "<" + failure, 1},
-        {"only a prefix", {"nomajloc:1"}, "\xc3", "<" + failure, 1},
-        {"after an allocation", {"stale_er", "nomajloc:1"}, "", "<" + failure, 1},
-        {"typed and erased", {"nomajloc:1"}, "1\x7f", "<1\b \b" + failure, 1},
+        {"then nothing", {"nomajloc:1", "nomajloc:1"}, "12", "<12\n>12|\n<", 0},
+        {"nothing at all, number", {"chiffre_lettre:0"}, "", "<", 0},
+        {"only a prefix", {"nomajloc:1"}, "\xc3", "<", 0},
+        {"after an allocation", {"stale_er", "nomajloc:1"}, "", "<", 0},
+        {"typed and erased", {"nomajloc:1"}, "1\x7f", "<1\b \b", 0},
+        {"input closed: the read fails", {"nomajloc:1"}, "", "<" + failure, 1, true},
+        {"input closed, after an allocation", {"stale_er", "chiffre_lettre:0"}, "", "<" + failure, 1, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const piped_result r = run_piped(driver(c.ops), c.input, {}, 5s);
+        auto argv = driver(c.ops);
+        if (c.input_closed) argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$@\" <&-", "sh"});
+        const piped_result r = run_piped(argv, c.input, {}, 5s);
         EXPECT_TRUE(r.status.ok(c.status)) << describe(r.status);
         EXPECT_EQ(visible(r.out), visible(c.out));
         if (c.status == 1) {
             EXPECT_EQ(r.err.rfind("gets: ", 0), 0u) << r.err;
             EXPECT_EQ(r.err.find("Success"), std::string::npos) << "a failure told as a success: " << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
         }
     }
 }

@@ -429,6 +429,28 @@ TEST_F(lancer_typed, keys_typed_ahead_over_the_pause_are_kept) {
     EXPECT_TRUE(p.finish().ok());
 }
 
+// A session typed at a terminal whose output goes to a full disk or is
+// closed (no display: the program runs where it is): q ends it with status
+// 1, and the loss is said on standard error, the terminal.
+TEST(lancer_session_output, quit_after_lost_rolls_says_so_with_status_1) {
+    for (const auto where : {stream_to::dev_full, stream_to::closed}) {
+        SCOPED_TRACE(where == stream_to::dev_full ? "output to /dev/full" : "output closed");
+        spawn_options opts;
+        opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TOOLKIT_RELANCE"};
+        opts.out = where;
+        pty_process p(lancer({"--graine", "42"}), opts);
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        // Nothing shows on the terminal to wait for: a formula and q in one go.
+        p.write("m3d6\rq\r");
+        const exit_info e = p.finish();
+        EXPECT_TRUE(e.ok(1)) << describe(e) << p.output();
+        EXPECT_EQ(p.output(), "lancer : " + e_acute + "criture impossible sur la sortie : " +
+                                  (where == stream_to::dev_full ? std::string{"plus de place sur le disque"}
+                                                                : "descripteur ferm" + e_acute + " ou inutilisable") +
+                                  "\r\n");
+    }
+}
+
 TEST_F(lancer_typed, keys_the_formula_mode_refuses_ring_and_never_reach_the_formula) {
     ASSERT_TRUE(p.wait_for("> "));
     // "," and ";" are no signs of the notation: a bell each, and what is

@@ -94,6 +94,12 @@ constexpr const char *no_window_message =
     "\nLa fen\xeatre de xterm ne s'est pas ouverte, il est conseill\xe9 de v\xe9rifier l'affichage "
     "graphique.\n";
 
+// Said when a terminal program ended before its window came up, which it
+// may open a little later (one that hands it to a server of its own).
+// Format: the program's name, then the most seconds left.
+constexpr const char *late_window_message =
+    "\nEn attente de la fen\xeatre de %s, qui peut s'ouvrir avec retard (%d secondes au plus).\n";
+
 // Notices for a user who sees no terminal (Latin-1 here, UTF-8 in the file).
 constexpr const char *too_long_notice = "Texte trop long pour relancer le programme dans xterm.\n";
 constexpr const char *missing_notice =
@@ -110,6 +116,14 @@ constexpr const char *no_window_notice =
 void show_notice(const char *latin1) {
     std::string utf8(2 * std::strlen(latin1) + 1, '\0');
     toolkit::detail::show_notice(linux_acc(latin1, utf8.data()));
+}
+
+void say_late_window(std::string_view program, int seconds_left) {
+    char text[256];
+    const std::string name{program};
+    std::snprintf(text, sizeof text, late_window_message, name.c_str(), seconds_left);
+    putsacc(text);
+    std::fflush(stdout);
 }
 
 // Tells what happened, on standard output and, for a user without a
@@ -155,7 +169,7 @@ extern "C" void startxterm(int argc, char *const argv[], const char *titre, cons
         report(no_display_message, nullptr);
     } else {
         // Returns only when no window came up.
-        const auto attempt = detail::open_window(plan, detail::desktop_name());
+        const auto attempt = detail::open_window(plan, detail::desktop_name(), say_late_window);
         if (attempt.xterm_started)
             report(no_window_message, no_window_notice);
         else

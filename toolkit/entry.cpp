@@ -55,6 +55,8 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 #if !defined(_WIN32)
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -308,6 +310,7 @@ bool last_was_cr = false;
 // out.  Only where its stream's read buffer can be looked at (glibc); 0
 // elsewhere, where the count of waiting bytes below is then a little off
 // after a paste, never worse than before.
+#if !defined(_WIN32)
 std::size_t stdio_read_ahead() noexcept {
 #if defined(__GLIBC__)
     return static_cast<std::size_t>(stdin->_IO_read_end - stdin->_IO_read_ptr);
@@ -315,6 +318,7 @@ std::size_t stdio_read_ahead() noexcept {
     return 0;
 #endif
 }
+#endif
 
 // Bytes already waiting on a terminal when the entry made it raw: those
 // arrived while it had its ordinary settings (typed at a pause, or while
@@ -401,6 +405,21 @@ constexpr int no_data_error = ENODATA;
 constexpr int no_data_error = EIO;
 #endif
 
+// The quit key: the end the player asked for, with status 0, unless the
+// output never got out (a full disk, a closed descriptor): that is said on
+// standard error, with status 1, as every tool of the suite says it.
+[[noreturn]] void quit() {
+    namespace detail = toolkit::detail;
+    std::exit(detail::finish_output(detail::own_program_name()));
+}
+
+// Standard input is a pipe or a file: its end is the end of the work, not
+// a keyboard that failed (a terminal that hung up, /dev/null).
+bool input_is_lines() {
+    struct stat st {};
+    return ::fstat(0, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
+}
+
 // Runs one entry in `mode`; returns the line in `saisie`.
 char *run_editor(char *saisie, int mode) {
     int keys_error = 0;
@@ -414,6 +433,9 @@ char *run_editor(char *saisie, int mode) {
         keys_error = keys.read_error();
     }
     if (outcome.how == toolkit::detail::entry_end::end_of_input && outcome.length == 0) {
+        // Lines from a pipe or a file that have all been read: the work is
+        // done, and the program ends as it would on the quit key.
+        if (keys_error == 0 && input_is_lines()) quit();
         // Nothing typed and nothing more will come: waiting for a CR would
         // hang for ever.  Report the failed keyboard read and end with status
         // 1.  The system error text is that of the failed read; a plain end
@@ -429,14 +451,6 @@ char *run_editor(char *saisie, int mode) {
     std::putchar('\n');
     copy_line(saisie, line.data());
     return saisie;
-}
-
-// The quit key: the end the player asked for, with status 0, unless the
-// output never got out (a full disk, a closed descriptor): that is said on
-// standard error, with status 1, as every tool of the suite says it.
-[[noreturn]] void quit() {
-    namespace detail = toolkit::detail;
-    std::exit(detail::finish_output(detail::own_program_name()));
 }
 
 // The quit rule shared by the six text operations.

@@ -25,8 +25,8 @@
  *   three ways: a fatal failure (a French message on standard output, the
  *   system's error text on standard error where there is one, "..." and two
  *   characters read, then status 1: Erreur, index_ch, the allocations of
- *   getsdyn, tabch_dyn and linux_utf_to_iso, an entry at the end of its
- *   input); the quit key typed in an entry whose caller allows it (status
+ *   getsdyn, tabch_dyn and linux_utf_to_iso, an entry at the end of an
+ *   input that is no pipe or file); the quit key typed in an entry whose caller allows it (status
  *   0, or 1 when the output was lost: fin_sortie); and startxterm once the program runs in its window (the status of
  *   the terminal program).  exit() is used in the first two, so exit
  *   handlers run and the terminal gets its settings back.
@@ -108,8 +108,9 @@ extern struct historique_saisie historique;
 /* Seconds since the epoch, with the microseconds as the fraction.  When the
  * clock cannot be read: "\nCLOCK ERROR !!!\n" on standard error, -1.0. */
 double GetClock(void);
-/* Seeds the generator from the clock: whole seconds plus microseconds, so
- * two runs in the same second differ. */
+/* Seeds the generator from the clock: whole seconds plus microseconds (the
+ * sum).  Two runs in the same microsecond, or exactly 1 s - 1 us apart,
+ * get the same seed; others almost always differ. */
 void Init_srand(void);
 int NbAlea1bf(int n);             /* one draw in 1..n                         */
 int NbAlea2bf(int a, int b);      /* one draw in a..b                         */
@@ -127,7 +128,8 @@ int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
  *
  * Returns at once, touching nothing, when standard output is a terminal
  * and the first argument is not exactly "swxterm", on Windows, in a
- * process that the relaunch itself started, and when the program's own
+ * process that the relaunch itself started (or a child forked from it:
+ * the program image learns it as it starts), and when the program's own
  * path cannot be found.  Otherwise it starts the program again in a
  * terminal window: xterm when installed, else the Debian alternative
  * x-terminal-emulator or the desktop's own terminal (GNOME Terminal,
@@ -223,7 +225,10 @@ const char *message_errno(int numero);
  * out for a null or empty programme), and returns 1: the exit status to
  * end with, as in "return fin_sortie("outil");" at the end of main.  A
  * closed or full standard error changes nothing.  The quit key of the
- * entry modes ends the process through the same check. */
+ * entry modes ends the process through the same check.  (Outside Windows,
+ * a standard descriptor found closed at the start is held by /dev/null,
+ * the other way round, before main: writes to it still fail, and no file
+ * the tool opens can take its number.) */
 int fin_sortie(const char *programme);
 
 /* ------------------------------------------------------------------------
@@ -371,17 +376,20 @@ char *parcours_historique(int pas);
  * copies the line into saisie, which needs 255 bytes.  Returns saisie.  A
  * q or Q is an ordinary character here: the quit rule belongs to the mode
  * operations.  The end of input ends the entry like Enter when something
- * was typed; with nothing typed it ENDS the process with status 1 (the
- * keyboard message "Erreur lors de la saisie au clavier." and "gets: ..."
- * on standard error). */
+ * was typed.  With nothing typed it ENDS the process: from a pipe or a
+ * file, whose lines are then all read, as the quit key does (status 0, or
+ * 1 when the output was lost); otherwise (a terminal that hung up,
+ * /dev/null, a read that failed) with status 1, the keyboard message
+ * "Erreur lors de la saisie au clavier." and "gets: ..." on standard
+ * error. */
 char *nomajloc(char *saisie, int mode_saisie);
 
 /* The entry modes: nomajloc in one mode, then the quit rule.  When the line
  * holds q or Q anywhere: with quitter non-zero the process ENDS (exit(),
  * after the newline; the line is in the history) with status 0, or with
  * status 1 and fin_sortie's message when standard output lost something;
- * with quitter 0 the quit is handed back.  Like nomajloc they END the process with
- * status 1 at the end of input with nothing typed.  Each writes
+ * with quitter 0 the quit is handed back.  Like nomajloc they END the
+ * process at the end of input with nothing typed.  Each writes
  * historique.
  *
  * chiffre_lettre: mode 1, number (digits only; the unshifted "(" gives 5
@@ -494,7 +502,7 @@ struct resultat_calc *evalue_calc(const char *expression, struct resultat_calc *
  * and pause as it does.  An empty (or null) expression is read from the
  * keyboard with nomajloc_interpret_calc(chfunc, quitter), which can END
  * the process: with status 0 on a q or Q typed when quitter is non-zero,
- * with status 1 at the end of input with nothing typed.  Then, by the
+ * at the end of input with nothing typed as nomajloc does.  Then, by the
  * outcome of evalue_calc on the text:
  *   a value                 returned as it is;
  *   CALC_QUITTER, CALC_VIDE -12345678 and 1111111, with no output;

@@ -50,7 +50,14 @@ struct window_attempt {
 // returns when no window came up (none found, none could open its window,
 // or the program never started in it), nothing having run.  A signal that
 // ends the process while it waits goes to the terminal program first.
-window_attempt open_window(const launch_plan &plan, std::string_view desktop);
+//
+// A terminal program that ends with success before any report may have
+// handed the window to a server of its own, which opens it a little later:
+// that wait lasts up to 20 seconds, and once it has lasted a second
+// say_waiting (when not null) is called with the program's name and the
+// seconds left, so that the wait is said rather than silent.
+using late_window_notice = void (*)(std::string_view program, int seconds_left);
+window_attempt open_window(const launch_plan &plan, std::string_view desktop, late_window_notice say_waiting);
 
 // Shows a text (UTF-8) to a user who sees no terminal: a file of its own in
 // the temporary folder, handed to the desktop's file opener and removed

@@ -22,6 +22,13 @@
 //
 // The direct start replaces the process and keeps its id; its marker is
 // d:<pid>, which no other process can take for its own.
+//
+// The marker is read, and taken out of the environment, when the program
+// image starts (before main), not at the first call of startxterm: a
+// program that forks before that call (or a child it forks later) shares
+// what its image learnt at its start, so that neither it nor its children
+// take a marker naming another process for a reason to start again, once
+// per generation, for ever.
 
 #include "detail/relaunch_platform.hpp"
 #include "detail/relaunch_hooks.hpp"
@@ -86,6 +93,37 @@ constexpr std::chrono::seconds late_window_grace{20};
 
 constexpr unsigned default_notice_lifetime = 60;
 unsigned notice_lifetime = default_notice_lifetime;
+std::chrono::milliseconds window_grace = late_window_grace;
+// How long a terminal program that ended without a report may keep the
+// caller waiting before the wait is said.
+constexpr std::chrono::seconds silent_wait{1};
+
+// ---------------------------------------------------------------------------
+// The marker, as the program image found it at its start.  Written once,
+// before main, by read_marker_at_start; plain bytes, so that no C++
+// initialisation order matters.  A fork copies them with the rest of the
+// memory.
+// ---------------------------------------------------------------------------
+
+constexpr std::size_t marker_capacity = 160;  // far more than a real marker
+char marker_at_start[marker_capacity] = {};
+// Set when the marker named the very process that started this image: the
+// direct start.  The image and every child forked from it are then the
+// program started again, never to be started once more.
+bool started_directly = false;
+
+[[gnu::constructor]] void read_marker_at_start() {
+    const char *value = std::getenv(marker_name);
+    if (value == nullptr) return;
+    const std::string_view marker{value};
+    if (marker.size() < marker_capacity) {
+        std::memcpy(marker_at_start, marker.data(), marker.size());
+        char own[32];
+        std::snprintf(own, sizeof own, "d:%ld", static_cast<long>(::getpid()));
+        started_directly = marker == own;
+    }
+    ::unsetenv(marker_name);  // no program started later inherits it
+}
 
 // ---------------------------------------------------------------------------
 // Folders, programs and environments.
@@ -456,10 +494,12 @@ private:
 // Waits until the program reports from the window, or the terminal
 // program has ended without any report (for one that may hand its window to
 // a server, a little longer), or a signal came.
-wait_result wait_for_window(ready_channel &channel, pid_t pid, bool stays) {
+wait_result wait_for_window(ready_channel &channel, pid_t pid, bool stays, std::string_view program,
+                            late_window_notice say_waiting) {
     wait_result result;
     const child_end end{pid};
-    std::optional<steady::time_point> grace_end;
+    std::optional<steady::time_point> grace_start, grace_end;
+    bool said = false;
     for (;;) {
         if (caught_signal != 0) {
             if (!result.status) result.status = wait_child(pid);
@@ -489,9 +529,16 @@ wait_result wait_for_window(ready_channel &channel, pid_t pid, bool stays) {
             }
             const bool success = WIFEXITED(*result.status) && WEXITSTATUS(*result.status) == 0;
             if (stays || !success) return result;
-            grace_end = steady::now() + late_window_grace;
+            grace_start = steady::now();
+            grace_end = *grace_start + window_grace;
         } else if (steady::now() >= *grace_end) {
             return result;
+        } else if (!said && steady::now() >= *grace_start + silent_wait) {
+            // Not a silence: the caller is told what it waits for, and for
+            // how long at most.
+            said = true;
+            if (say_waiting != nullptr)
+                say_waiting(program, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(*grace_end - steady::now()).count()));
         }
     }
 }
@@ -564,6 +611,10 @@ int start_remover(const std::string &path) {
             ::dup2(null_fd, 2);
         }
         ::close_range(3, ~0U, 0);
+        // The caller's folder must not stay busy (a removable disk that
+        // could not be unmounted) for the minute this process waits: the
+        // file's path is absolute.
+        if (::chdir("/") != 0) ::_exit(0);
         char byte = 0;
         for (;;) {
             const ssize_t n = ::read(0, &byte, 1);
@@ -589,14 +640,16 @@ void set_notice_lifetime(unsigned seconds) noexcept {
     notice_lifetime = seconds == 0 ? default_notice_lifetime : seconds;
 }
 
+void set_late_window_grace(unsigned seconds) noexcept {
+    window_grace = seconds == 0 ? std::chrono::milliseconds{late_window_grace} : std::chrono::seconds{seconds};
+}
+
 bool relaunch_supported() { return true; }
 
 bool take_relaunch_marker() {
-    const char *value = std::getenv(marker_name);
-    if (value == nullptr) return false;
-    const std::string marker{value};
-    ::unsetenv(marker_name);
-    if (marker.starts_with(direct_marker)) return marker.substr(direct_marker.size()) == std::to_string(::getpid());
+    if (started_directly) return true;
+    const std::string marker{marker_at_start};
+    marker_at_start[0] = '\0';  // reported once per image (a fork reports on its own)
     if (marker.starts_with(window_marker)) {
         const std::string_view rest = std::string_view{marker}.substr(window_marker.size());
         const auto colon = rest.find(':');
@@ -630,7 +683,7 @@ std::optional<std::string> own_executable() {
     return read_path([](char *buf, std::size_t size) { return ::readlink("/proc/self/exe", buf, size); });
 }
 
-window_attempt open_window(const launch_plan &plan, std::string_view desktop) {
+window_attempt open_window(const launch_plan &plan, std::string_view desktop, late_window_notice say_waiting) {
     window_attempt attempt;
     ready_channel channel;
     // Without a socket nothing can tell whether the window came up: the
@@ -676,7 +729,7 @@ window_attempt open_window(const launch_plan &plan, std::string_view desktop) {
         attempt.any_started = true;
         if (program.kind == terminal_kind::xterm) attempt.xterm_started = true;
         forward_to = pid;
-        const wait_result result = wait_for_window(channel, pid, program.stays);
+        const wait_result result = wait_for_window(channel, pid, program.stays, candidate.file, say_waiting);
         if (result.outcome == window_wait::came_up) follow_window(channel, pid, result);
         forward_to = 0;
         if (result.outcome == window_wait::interrupted) {

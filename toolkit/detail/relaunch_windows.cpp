@@ -11,6 +11,7 @@
 namespace toolkit::detail {
 
 void set_notice_lifetime(unsigned seconds) noexcept { (void)seconds; }
+void set_late_window_grace(unsigned seconds) noexcept { (void)seconds; }
 
 bool relaunch_supported() { return false; }
 bool take_relaunch_marker() { return false; }
@@ -20,9 +21,10 @@ std::string desktop_name() { return {}; }
 std::optional<std::string> current_folder() { return std::nullopt; }
 std::optional<std::string> own_executable() { return std::nullopt; }
 
-window_attempt open_window(const launch_plan &plan, std::string_view desktop) {
+window_attempt open_window(const launch_plan &plan, std::string_view desktop, late_window_notice say_waiting) {
     (void)plan;
     (void)desktop;
+    (void)say_waiting;
     return {};
 }
 

@@ -144,6 +144,26 @@ int descriptor_failure(int fd) noexcept {
 #endif
 }
 
+#if !defined(_WIN32)
+// A program started with standard input, output or error closed would give
+// that number to the next file it opens, and its printf would then write
+// into that file (a notice, a database).  Each closed one is held by
+// /dev/null before main, opened the other way round, so that the program
+// still sees what it was given: writes to a closed output fail (EBADF, said
+// by the check at the end), reads from a closed input fail.
+[[gnu::constructor]] void hold_closed_standard_descriptors() {
+    for (const int fd : {0, 1, 2}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (held >= 0 && held != fd) {
+            // A lower one was closed too and took this one's place first:
+            // not possible in this order, but never keep a stray descriptor.
+            ::close(held);
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 void flush_stdout() noexcept {
