@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 // lancer: the suite's dice tool for any formula.
 //
-//   lancer [--graine N] FORMULE...   rolls each formula, prints its lines and
+//   lancer [OPTIONS] FORMULE...      rolls each formula, prints its lines and
 //                                    ends: no window, no pause, for scripts
+//   ... | lancer [OPTIONS]           the same for each line read, when no
+//                                    formula is given and standard input is
+//                                    not a terminal
 //   lancer [--graine N]              opens its window, then rolls the
-//                                    formulas typed in the dice entry mode
-//                                    until q ("m" in front: minimum, mean
-//                                    and maximum instead of a roll)
+//                                    formulas typed in the formula entry
+//                                    mode until q ("m" in front: the exact
+//                                    law instead of a roll)
 //   lancer --fenetre [FORMULE...]    the same session, which first rolls the
 //                                    formulas given; "lancer swxterm 3d6"
 //                                    opens it in a new window, so that the
 //                                    window does not close on the rolls
 //
-// Exit status: 0; 2 for a bad formula or option (reported before anything
-// is rolled); 1 when the output cannot be written.
+// Options: --graine N, --total (only the totals), --json (one JSON object
+// per roll), --stats (the exact law; with --json, as JSON), --fenetre, -h
+// or --aide; "--" ends the options, so that a formula may begin with "-".
+//
+// Exit status: 0; 2 for a bad formula or option (on the command line,
+// reported before anything is rolled; read from standard input, the other
+// lines are still rolled); 1 when the output cannot be written.
 
 #include "toolkit.h"
 
@@ -25,64 +33,99 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int status_ok = 0;
 constexpr int status_write_failed = 1;
 constexpr int status_bad_input = 2;
+constexpr const char *program = "lancer";
 
-// The usage text, in Latin-1, one line each.
+// The usage text, in Latin-1, one line each; the notation's lines come
+// from the dice unit's table (des_grammaire) where "@notation" stands.
 constexpr const char *usage[] = {
-    "Usage : lancer [--graine N] [--fenetre] [FORMULE...]",
+    "Usage : lancer [OPTIONS] [--] [FORMULE...]",
     "Lance les d\xe9s de chaque formule et affiche une ligne par lancer : les d\xe9s",
     "dans l'ordre, ceux qui sont \xe9" "cart\xe9s entre parenth\xe8ses, puis \"= \" et le total.",
-    "Sans formule, ouvre sa fen\xeatre et lit les formules tap\xe9" "es (q pour quitter).",
-    "Avec --fenetre, fait de m\xeame apr\xe8s avoir lanc\xe9 les formules donn\xe9" "es.",
+    "Sans formule, lit une formule par ligne sur l'entr\xe9" "e standard quand ce n'est",
+    "pas un terminal ; sinon ouvre sa fen\xeatre et lit les formules tap\xe9" "es (q pour",
+    "quitter, m devant une formule pour sa loi exacte).",
     "",
     "Formules (lettres en majuscules ou minuscules) :",
-    "  3d6+2      N d\xe9s de M faces (1 \xe0 1000 d\xe9s, 2 \xe0 1000000 faces) ; d% = d100",
-    "  1d6*10     constantes, +, - et * (le * d'abord) ; 1d20 5 = 1d20+5",
-    "  4d6kh3     garde les 3 plus hauts (k3 aussi) ; kl1 garde le plus bas",
-    "  4d6d1      \xe9" "carte le plus bas (dl1, s1 aussi) ; dh1 \xe9" "carte le plus haut",
-    "  2d20kh1    avantage ; 2d20kl1 d\xe9savantage",
-    "  3d6!       un d\xe9 au maximum en ajoute un autre (100 au plus par terme)",
-    "  2d6r1      relance tant que le d\xe9 montre 1 ou moins ; 2d6ro1 une seule fois",
-    "  4dF        d\xe9s Fudge : -1, 0 ou +1",
-    "  10d10>=8   compte les d\xe9s \xe0 8 ou plus ; >8 : au-dessus de 8",
-    "  6x4d6kh3   la formule 6 fois, une ligne chacune (1000 fois au plus)",
+    "@notation",
     "",
     "Options :",
     "  --graine N  fixe la graine du tirage, pour rejouer les m\xeames lancers",
+    "  --total     n'affiche que le total de chaque lancer",
+    "  --json      un objet JSON par lancer : formule, d\xe9s et leur sort, total",
+    "  --stats     la loi exacte de chaque formule au lieu d'un lancer",
+    "              (avec --json : moyenne, ecart_type, min, max, loi)",
     "  --fenetre   lance les formules donn\xe9" "es dans la fen\xeatre, puis lit les suivantes",
+    "  --          la suite n'est que des formules, m\xeame commen\xe7" "ant par -",
     "  -h, --aide  affiche cette aide",
     "",
     "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lanc\xe9) ;",
     "1 si la sortie ne peut pas \xea" "tre \xe9" "crite.",
 };
 
-// Writes a Latin-1 text to a stream, converted for display.
+// Messages of this program, in Latin-1.
+constexpr const char *msg_refused = "\" refus\xe9" "e en position ";
+constexpr const char *msg_bad_seed = "\" (un nombre de 0 \xe0 4294967295)";
+constexpr const char *msg_unknown_option = "\" (lancer --aide pour l'aide)";
+constexpr const char *msg_exclusive = "--total, --json et --stats ne se combinent pas ainsi (lancer --aide pour l'aide)";
+constexpr const char *msg_read_failed = "lecture impossible sur l'entr\xe9" "e : ";
+constexpr const char *msg_nothing = "Rien \xe0 lancer.\n";
+
+// Writes a Latin-1 text to a stream, converted for display.  A failed
+// write is found at the end, by fin_sortie for standard output.
 void write_converted(std::FILE *stream, const std::string &latin1) {
     static char converted[TOOLKIT_CHFUNC_SIZE];
     std::fputs(acc(latin1.c_str(), converted), stream);
 }
 
+// A formula as a message shows it: control bytes escaped (\e, \r, \n, \t,
+// otherwise \xHH) and the backslash doubled, so that nothing the formula
+// holds acts on the terminal.
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (ch) {
+        case '\x1b': out += "\\e"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out;
+}
+
 // A formula named in a message: whole when short, otherwise the stretch
-// around the fault, so that the message stays one readable line.
+// around the fault, so that the message stays one readable line; escaped.
 std::string excerpt(std::string_view formula, int position) {
     constexpr std::size_t width = 60;
-    if (formula.size() <= width) return std::string{formula};
+    if (formula.size() <= width) return escaped(formula);
     const std::size_t fault = position > 0 ? static_cast<std::size_t>(position - 1) : 0;
     const std::size_t start = fault > width / 2 ? std::min(fault - width / 2, formula.size() - width) : 0;
     std::string shown = start > 0 ? "..." : "";
-    shown += formula.substr(start, width);
+    shown += escaped(formula.substr(start, width));
     if (start + width < formula.size()) shown += "...";
     return shown;
 }
 
 void report_formula(std::string_view formula, int statut, int position) {
-    std::string text = "lancer : formule \"" + excerpt(formula, position) + "\" refus\xe9" "e en position " +
-                       std::to_string(position) + " : " + des_message(statut) + "\n";
-    write_converted(stderr, text);
+    write_converted(stderr, std::string{program} + " : formule \"" + excerpt(formula, position) + msg_refused +
+                                std::to_string(position) + " : " + des_message(statut) + "\n");
 }
 
 bool parse_seed(std::string_view text, unsigned &seed) {
@@ -95,6 +138,22 @@ bool parse_seed(std::string_view text, unsigned &seed) {
     if (v > 4294967295ull) return false;
     seed = static_cast<unsigned>(v);
     return true;
+}
+
+// What each formula gives.
+enum class output { lines, totals, json, law, law_json };
+
+// Rolls (or describes) one sound formula on standard output.  False when
+// the output failed: nothing more can be written.
+bool emit(const char *formula, output out, int *position, int &statut) {
+    switch (out) {
+    case output::lines: statut = des_lancer_format(formula, stdout, TOOLKIT_DES_LIGNES, nullptr, position); break;
+    case output::totals: statut = des_lancer_format(formula, stdout, TOOLKIT_DES_TOTAL, nullptr, position); break;
+    case output::json: statut = des_lancer_format(formula, stdout, TOOLKIT_DES_JSON, nullptr, position); break;
+    case output::law: statut = des_loi_flux(formula, stdout, TOOLKIT_DES_LIGNES, position); break;
+    case output::law_json: statut = des_loi_flux(formula, stdout, TOOLKIT_DES_JSON, position); break;
+    }
+    return statut != TOOLKIT_DES_ECRITURE;
 }
 
 // Every formula of the command line is checked before any is rolled; each
@@ -112,26 +171,58 @@ bool formulas_sound(const std::vector<const char *> &formulas) {
 }
 
 // With formulas on the command line (already checked): roll them all.
-int roll_arguments(const std::vector<const char *> &formulas) {
+int roll_arguments(const std::vector<const char *> &formulas, output out) {
     // A million dice make some 2 MB of text: large blocks, one write each.
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    int failure = 0;  // the error number of the first failed write
+    int failed = status_ok;
     for (const char *f : formulas) {
-        errno = 0;
-        if (des_lancer_flux(f, stdout, nullptr, nullptr) != TOOLKIT_DES_OK) {
-            failure = errno != 0 ? errno : EIO;
-            break;
+        int statut = TOOLKIT_DES_OK;
+        int position = 0;
+        if (!emit(f, out, &position, statut)) break;
+        // A law too large to work out: said, and the next formula is taken.
+        if (statut != TOOLKIT_DES_OK) {
+            report_formula(f, statut, position);
+            failed = status_bad_input;
         }
     }
-    errno = 0;
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && failure == 0) failure = errno != 0 ? errno : EIO;
-    if (failure != 0) {
-        write_converted(stderr, std::string{"lancer : "} + des_message(TOOLKIT_DES_ECRITURE) + " : " +
-                                    std::strerror(failure) + "\n");
-        return status_write_failed;
+    const int written = fin_sortie(program);
+    return written != 0 ? status_write_failed : failed;
+}
+
+// Formulas read from standard input, one per line (LF or CR LF), each
+// rolled as it comes and its lines flushed before the next is read, so
+// that a program on the other end of two pipes can talk with lancer.
+// Blank lines are passed over.
+int roll_lines(output out) {
+    int failed = status_ok;
+    int read_errno = 0;
+    std::string line;
+    bool more = true;
+    while (more) {
+        line.clear();
+        int c = 0;
+        errno = 0;
+        while ((c = std::getc(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
+        more = c != EOF;
+        if (std::ferror(stdin) != 0) read_errno = errno != 0 ? errno : EIO;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        int statut = TOOLKIT_DES_OK;
+        int position = 0;
+        if (!emit(line.c_str(), out, &position, statut)) break;
+        if (statut != TOOLKIT_DES_OK) {
+            report_formula(line, statut, position);
+            failed = status_bad_input;
+        }
+        if (std::fflush(stdout) != 0) break;
     }
-    return status_ok;
+    if (read_errno != 0) {
+        write_converted(stderr, std::string{program} + " : " + msg_read_failed + message_errno(read_errno) + "\n");
+        failed = status_write_failed;
+    }
+    const int written = fin_sortie(program);
+    return written != 0 ? status_write_failed : failed;
 }
 
 // The mean as a player reads it: at most two decimals, a decimal comma.
@@ -183,45 +274,57 @@ void report_typed(int column, int statut) {
     }
     relaunch_argv.push_back(nullptr);
     Titre(static_cast<int>(relaunch_argv.size() - 1), relaunch_argv.data(), "Lancer", "Lancer de d\xe9s", "2F");
-    putsacc("Tapez une formule sans Maj : 3d6 2 lance 3d6+2, m3d6 en donne minimum,\n"
-            "moyenne et maximum ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n");
+    putsacc("Tapez une formule sans Maj : 1d20+5, 4d6kh3, 8d6/2... ; m devant une\n"
+            "formule donne sa loi exacte ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n");
     for (const char *f : given) {
         std::fflush(stdout);
         (void)des_lancer_flux(f, stdout, nullptr, nullptr);  // checked before the session began
+        // Up brings them back like the typed ones.
+        ajout_historique(f);
     }
     constexpr std::string_view prompt = "> ";
     char ligne[TOOLKIT_LIGNE_SIZE];
     for (;;) {
         std::fwrite(prompt.data(), 1, prompt.size(), stdout);
-        nomajloc_des(ligne, 1);  // q ends the program here, with status 0
-        const bool stats = ligne[0] == 'm';
+        nomajloc_formule(ligne, 1);  // q ends the program here, with status 0
+        const bool stats = ligne[0] == 'm' || ligne[0] == 'M';
         const char *formula = stats ? ligne + 1 : ligne;
-        const std::string_view text = trimmed(formula);
-        if (text.empty()) {
-            putsacc("Rien \xe0 lancer.\n");
+        if (trimmed(formula).empty()) {
+            putsacc(msg_nothing);
             continue;
         }
         int position = 0;
-        int s = TOOLKIT_DES_OK;
-        if (stats) {
+        std::fflush(stdout);
+        int s = stats ? des_loi_flux(formula, stdout, TOOLKIT_DES_LIGNES, &position)
+                      : des_lancer_flux(formula, stdout, nullptr, &position);
+        if (s == TOOLKIT_DES_LOI_TROP_GRANDE) {
+            // Too large to work out exactly: its bounds and mean still say
+            // something.
             long long minimum = 0;
             long long maximum = 0;
             double mean = 0.0;
             int exact = 1;
             s = des_stats(formula, &minimum, &mean, &maximum, &exact, &position);
-            if (s == TOOLKIT_DES_OK) {
-                const std::string line = std::string{text} + " : minimum " + std::to_string(minimum) + ", moyenne " +
-                                         (exact ? "" : "estim\xe9" "e ") + french_mean(mean) + ", maximum " +
-                                         std::to_string(maximum) + "\n";
-                putsacc(line.c_str());
-            }
-        } else {
-            s = des_lancer_flux(formula, stdout, nullptr, &position);
+            putsacc((std::string{trimmed(formula)} + " : " + des_message(TOOLKIT_DES_LOI_TROP_GRANDE) + " ; minimum " +
+                     std::to_string(minimum) + ", moyenne " + (exact ? "" : "estim\xe9" "e ") + french_mean(mean) +
+                     ", maximum " + std::to_string(maximum) + "\n")
+                        .c_str());
         }
-        if (s != TOOLKIT_DES_OK) {
+        if (s != TOOLKIT_DES_OK && s != TOOLKIT_DES_ECRITURE) {
+            // The fault has its place under the text.
             const auto column = static_cast<int>(prompt.size() + static_cast<std::size_t>(formula - ligne)) + position - 1;
             report_typed(column, s);
         }
+    }
+}
+
+void print_usage() {
+    for (const char *line : usage) {
+        if (std::strcmp(line, "@notation") == 0) {
+            for (int k = 0; des_grammaire(k) != nullptr; ++k) write_converted(stdout, std::string{des_grammaire(k)} + "\n");
+            continue;
+        }
+        write_converted(stdout, std::string{line} + "\n");
     }
 }
 
@@ -233,35 +336,56 @@ int main(int argc, char *argv[]) {
     std::vector<const char *> formulas;
     bool seeded = false;
     bool session = false;
+    bool totals = false;
+    bool json = false;
+    bool stats = false;
+    bool options_done = false;
     unsigned seed = 0;
     for (int i = keyword ? 2 : 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        if (a == "-h" || a == "--aide") {
-            for (const char *line : usage) write_converted(stdout, std::string{line} + "\n");
-            return std::fflush(stdout) == 0 ? status_ok : status_write_failed;
-        }
-        if (a == "--graine" || a.starts_with("--graine=")) {
+        if (options_done || !a.starts_with("-")) {
+            formulas.push_back(argv[i]);
+        } else if (a == "--") {
+            options_done = true;
+        } else if (a == "-h" || a == "--aide") {
+            print_usage();
+            return fin_sortie(program);
+        } else if (a == "--graine" || a.starts_with("--graine=")) {
             const bool joined = a.starts_with("--graine=");
             const std::string_view value = joined ? a.substr(9) : (i + 1 < argc ? std::string_view{argv[++i]} : "");
             if (!parse_seed(value, seed)) {
-                write_converted(stderr, "lancer : graine incorrecte \"" + std::string{value} +
-                                            "\" (un nombre de 0 \xe0 4294967295)\n");
+                write_converted(stderr, std::string{program} + " : graine incorrecte \"" + escaped(value) + msg_bad_seed + "\n");
                 return status_bad_input;
             }
             seeded = true;
         } else if (a == "--fenetre") {
             session = true;
-        } else if (a.starts_with("-")) {
-            // No formula starts with a minus sign.
-            write_converted(stderr, "lancer : option inconnue \"" + std::string{a} + "\" (lancer --aide pour l'aide)\n");
-            return status_bad_input;
+        } else if (a == "--total") {
+            totals = true;
+        } else if (a == "--json") {
+            json = true;
+        } else if (a == "--stats") {
+            stats = true;
         } else {
-            formulas.push_back(argv[i]);
+            write_converted(stderr, std::string{program} + " : option inconnue \"" + escaped(a) + msg_unknown_option + "\n");
+            return status_bad_input;
         }
     }
+    if (totals && (json || stats)) {
+        write_converted(stderr, std::string{program} + " : " + msg_exclusive + "\n");
+        return status_bad_input;
+    }
+    const output out = stats ? (json ? output::law_json : output::law)
+                       : json ? output::json
+                       : totals ? output::totals
+                                : output::lines;
     if (!formulas_sound(formulas)) return status_bad_input;
+    // Without a seed, the dice unit seeds itself from the system's entropy.
     if (seeded) des_graine(seed);
-    else Init_srand();
-    if (keyword || session || formulas.empty()) interactive(argc, argv, formulas);
-    return roll_arguments(formulas);
+    if (keyword || session) interactive(argc, argv, formulas);
+    if (formulas.empty()) {
+        if (isatty(STDIN_FILENO) == 0) return roll_lines(out);
+        interactive(argc, argv, formulas);
+    }
+    return roll_arguments(formulas, out);
 }

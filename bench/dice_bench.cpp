@@ -22,28 +22,25 @@ dice::formula parsed(const char *text) {
     return f;
 }
 
-// Ten d6 from each generator value.
+// One face per draw of the unit's generator.
 void BM_draw_d6(benchmark::State &state) {
     des_graine(1);
-    const dice::source draw = dice::platform_source();
-    dice::face_stream faces{draw, 1, 6};
-    for (auto _ : state) benchmark::DoNotOptimize(faces.next());
+    const dice::source draw = dice::unit_source();
+    for (auto _ : state) benchmark::DoNotOptimize(dice::uniform_face(draw, 1, 6));
     state.SetItemsProcessed(state.iterations());
 }
 
-// One per value: the generator's own cost.
 void BM_draw_d1000000(benchmark::State &state) {
     des_graine(1);
-    const dice::source draw = dice::platform_source();
-    dice::face_stream faces{draw, 1, 1000000};
-    for (auto _ : state) benchmark::DoNotOptimize(faces.next());
+    const dice::source draw = dice::unit_source();
+    for (auto _ : state) benchmark::DoNotOptimize(dice::uniform_face(draw, 1, 1000000));
     state.SetItemsProcessed(state.iterations());
 }
 
 void BM_roll_1000d6(benchmark::State &state) {
     des_graine(1);
     const dice::formula f = parsed("1000d6");
-    const dice::source draw = dice::platform_source();
+    const dice::source draw = dice::unit_source();
     dice::roll_result r;
     for (auto _ : state) {
         dice::roll(f, draw, r);
@@ -56,7 +53,7 @@ void BM_format_1000d6(benchmark::State &state) {
     des_graine(1);
     const dice::formula f = parsed("1000d6");
     dice::roll_result r;
-    dice::roll(f, dice::platform_source(), r);
+    dice::roll(f, dice::unit_source(), r);
     std::string line;
     for (auto _ : state) {
         line.clear();

@@ -60,7 +60,26 @@ TEST(dice_parse, accepts_the_notation_with_its_bounds) {
         {"  1d20   5  ", 1, 2, 6, 25, "1d20   5"},
         {"1d4 - 1d4", 1, 2, -3, 3, "1d4 - 1d4"},
         {"3d6!", 1, 1, 3, 103 * 6, "3d6!"},
-        {"1d6!r5", 1, 1, 101 * 6, 101 * 6, "1d6!r5"},  // every die a 6: always 100 more
+        {"1d6!!", 1, 1, 1, 101 * 6, "1d6!!"},          // compounded: one die of up to 101 rolls
+        {"3d6!p", 1, 1, 3, 3 * 6 + 100 * 5, "3d6!p"},   // each extra roll counts one less
+        {"4d6kh", 1, 1, 1, 6, "4d6kh"},                 // no number: one die
+        {"4d6k", 1, 1, 1, 6, "4d6k"},
+        {"4d6dh", 1, 1, 3, 18, "4d6dh"},
+        {"-1d6", 1, 1, -6, -1, "-1d6"},
+        {"(1d6)", 1, 1, 1, 6, "(1d6)"},
+        {"8d6/2", 1, 2, 4, 24, "8d6/2"},
+        {"9d6/^2", 1, 2, 5, 27, "9d6/^2"},
+        {"-7/2", 1, 2, -4, -4, "-7/2"},                 // rounded down, below zero too
+        {"-7/^2", 1, 2, -3, -3, "-7/^2"},
+        {"(1d6+2)*2", 1, 3, 6, 16, "(1d6+2)*2"},
+        {"10+-2", 1, 2, 8, 8, "10+-2"},
+        {"4d6min2", 1, 1, 8, 24, "4d6min2"},
+        {"4d6max4min2", 1, 1, 8, 16, "4d6max4min2"},
+        {"10d10>=8f1", 1, 1, -10, 10, "10d10>=8f1"},
+        {"6d6<=2", 1, 1, 0, 6, "6d6<=2"},
+        {"6d6<2", 1, 1, 0, 6, "6d6<2"},
+        {"6d6=6", 1, 1, 0, 6, "6d6=6"},
+        {"1d20+5 # \xe9p\xe9" "e longue ", 1, 2, 6, 25, "1d20+5"},
         {"2d6r1", 1, 1, 4, 12, "2d6r1"},
         {"2d6ro1", 1, 1, 2, 12, "2d6ro1"},
         {"2d6ro6", 1, 1, 2, 12, "2d6ro6"},            // once is no endless loop
@@ -71,7 +90,8 @@ TEST(dice_parse, accepts_the_notation_with_its_bounds) {
         {"10d10>8", 1, 1, 0, 10, "10d10>8"},
         {"10d10>=1", 1, 1, 10, 10, "10d10>=1"},
         {"10d10>=11", 1, 1, 0, 0, "10d10>=11"},
-        {"5d10!>=8", 1, 1, 0, 105, "5d10!>=8"},
+        {"5d10!>=8", 1, 1, 5, 5 * 10 + 100 * 10, "5d10!>=8"},  // a threshold, not a pool
+        {"5d10!=10>=8", 1, 1, 0, 105, "5d10!=10>=8"},       // explode on 10, then count
         {"6d10!kh3", 1, 1, 3, 30, "6d10!kh3"},
         {"6x4d6kh3", 6, 1, 3, 18, "4d6kh3"},
         {"1000X 1d6", 1000, 1, 1, 6, "1d6"},
@@ -114,15 +134,24 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"3d6+", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
         {"3d6 + ", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
         {"2x", TOOLKIT_DES_NOMBRE_ATTENDU, 3},
-        {"4d6kh", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
-        {"4d6k", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
-        {"4d6dh", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"4d6min", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
+        {"10d10>=8f", TOOLKIT_DES_NOMBRE_ATTENDU, 10},
+        {"3d6!>", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
+        {"(1d6", TOOLKIT_DES_PARENTHESE, 5},
+        {"(1d6 # x", TOOLKIT_DES_PARENTHESE, 6},
+        {"1d6)", TOOLKIT_DES_CARACTERE, 4},
+        {"1d6/0", TOOLKIT_DES_DIVISION, 4},
+        {"1d6/(1d6-1)", TOOLKIT_DES_DIVISION, 4},
+        {"1d6!>=1", TOOLKIT_DES_SEUIL, 4},
+        {"1d6!r5", TOOLKIT_DES_SEUIL, 4},               // only 6 left, and it explodes
+        {"1d6!!<7", TOOLKIT_DES_SEUIL, 4},
+        {"4d6min5max3", TOOLKIT_DES_BORNES, 8},
+        {"1d6 # \x1b[31m", TOOLKIT_DES_CARACTERE, 7},   // no control byte in a label
         {"4d6r", TOOLKIT_DES_NOMBRE_ATTENDU, 5},
         {"4d6ro", TOOLKIT_DES_NOMBRE_ATTENDU, 6},
         {"10d10>=", TOOLKIT_DES_NOMBRE_ATTENDU, 8},
         {"10d10>", TOOLKIT_DES_NOMBRE_ATTENDU, 7},
         {"+5", TOOLKIT_DES_CARACTERE, 1},
-        {"-1d6", TOOLKIT_DES_CARACTERE, 1},
         {"5%", TOOLKIT_DES_CARACTERE, 2},
         {"1d6 x", TOOLKIT_DES_CARACTERE, 5},
         {"1d6x2", TOOLKIT_DES_CARACTERE, 4},
@@ -131,7 +160,8 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"10d10>=8!", TOOLKIT_DES_CARACTERE, 9},     // the count closes the term
         {"5>3", TOOLKIT_DES_CARACTERE, 2},           // a count needs dice
         {"1d6**2", TOOLKIT_DES_CARACTERE, 5},
-        {"(1d6)", TOOLKIT_DES_CARACTERE, 1},
+        {"()", TOOLKIT_DES_CARACTERE, 2},
+        {"--", TOOLKIT_DES_NOMBRE_ATTENDU, 3},
         {"0d6", TOOLKIT_DES_NOMBRE_DE_DES, 1},
         {"1001d6", TOOLKIT_DES_NOMBRE_DE_DES, 1},
         {"2+99999999999999999999d6", TOOLKIT_DES_NOMBRE_DE_DES, 3},
@@ -146,7 +176,9 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"1d6r6", TOOLKIT_DES_RELANCE, 4},
         {"1d6r99999", TOOLKIT_DES_RELANCE, 4},
         {"4dFr1", TOOLKIT_DES_RELANCE, 4},
-        {"1d6!!", TOOLKIT_DES_MODIFICATEUR_REPETE, 5},
+        {"1d6!!!", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"1d6!p!", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"4d6min1min2", TOOLKIT_DES_MODIFICATEUR_REPETE, 8},
         {"3d6kh1kl1", TOOLKIT_DES_MODIFICATEUR_REPETE, 7},
         {"3d6r1ro2", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
         {"99999999999999999999", TOOLKIT_DES_NOMBRE_TROP_GRAND, 1},
@@ -174,114 +206,108 @@ TEST(dice_parse, no_formula_at_all_is_an_empty_one) {
 TEST(dice_parse, every_status_has_its_french_text) {
     EXPECT_STREQ(des_message(TOOLKIT_DES_NOMBRE_ATTENDU), "nombre attendu");
     EXPECT_STREQ(des_message(TOOLKIT_DES_CARACTERE), "caract\xe8re inattendu");
-    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_ECRITURE; ++s) {
+    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_LOI_TROP_GRANDE; ++s) {
         SCOPED_TRACE(s);
         EXPECT_STRNE(des_message(s), "");
         EXPECT_STRNE(des_message(s), "erreur inconnue");
     }
     EXPECT_STREQ(des_message(-1), "erreur inconnue");
-    EXPECT_STREQ(des_message(TOOLKIT_DES_ECRITURE + 1), "erreur inconnue");
+    EXPECT_STREQ(des_message(TOOLKIT_DES_LOI_TROP_GRANDE + 1), "erreur inconnue");
 }
 
 // ---------------------------------------------------------------------------
 // Draws.
 // ---------------------------------------------------------------------------
 
-// A generator that gives the values it was loaded with, in order.
+// A generator that gives the draws it was loaded with, in order.
 struct scripted {
-    std::vector<int> values;
+    std::vector<std::uint64_t> values;
     std::size_t next = 0;
-    static int draw(void *self) {
+    static std::uint64_t draw(void *self) {
         auto &s = *static_cast<scripted *>(self);
         return s.values.at(s.next++);
     }
 };
 
-// A generator value whose base-`faces` digits, lowest first, are `digits`.
-int packed(int faces, const std::vector<int> &digits) {
-    std::int64_t v = 0;
-    for (auto d = digits.rbegin(); d != digits.rend(); ++d) v = v * faces + *d;
-    return static_cast<int>(v);
+__extension__ using product_t = unsigned __int128;
+
+// The draw that gives face k (from 0) of a die of `faces` faces: the
+// largest x with x * faces below (k + 1) * 2^64, whose low product is
+// never among the few drawn again.
+std::uint64_t face_draw(std::uint64_t faces, std::uint64_t k) {
+    return static_cast<std::uint64_t>((((static_cast<product_t>(k) + 1) << 64) - 1) / faces);
 }
 
-TEST(dice_draw, several_faces_per_value_and_the_last_stretch_drawn_again) {
-    struct stream_case {
-        int faces;
-        int per_value;
-        std::uint32_t limit;  // c * faces^per_value: values from here up are drawn again
-    };
-    // The most faces per value drawn, counting the values drawn again.
-    const stream_case cases[] = {
-        {2, 31, 2147483648u},       {3, 17, 2066242608u},     {6, 10, 2116316160u},
-        {20, 6, 2112000000u},       {100, 4, 2100000000u},    {46340, 2, 2147395600u},
-        {46341, 1, 2147441940u},    {1000000, 1, 2147000000u},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "d" << c.faces);
-        scripted s{{static_cast<int>(c.limit - 1u)}};
-        if (c.limit < 2147483648u) s.values.insert(s.values.begin(), {2147483647, static_cast<int>(c.limit)});
+TEST(dice_draw, one_face_per_draw_and_the_few_biased_products_drawn_again) {
+    for (const std::int64_t faces : {2, 3, 6, 20, 100, 1000000}) {
+        SCOPED_TRACE(testing::Message() << "d" << faces);
+        const auto m = static_cast<std::uint64_t>(faces);
+        // 0 times the faces has a low part of 0: below 2^64 mod faces, so
+        // drawn again unless the faces divide 2^64.
+        scripted s{{0, face_draw(m, m - 1), face_draw(m, 0)}};
         const dice::source draw{scripted::draw, &s};
-        dice::face_stream faces{draw, 1, c.faces};
-        EXPECT_EQ(faces.per_value(), c.per_value);
-        EXPECT_EQ(faces.limit(), c.limit);
-        // The largest usable value: its digits, lowest first.
-        std::uint32_t rest = c.limit - 1u;
-        for (int k = 0; k < c.per_value; ++k) {
-            EXPECT_EQ(faces.next(), static_cast<int>(rest % static_cast<std::uint32_t>(c.faces)) + 1);
-            rest /= static_cast<std::uint32_t>(c.faces);
-        }
-        EXPECT_EQ(s.next, s.values.size()) << "the values past the limit were drawn again";
+        const bool power_of_two = (m & (m - 1)) == 0;
+        EXPECT_EQ(dice::uniform_face(draw, 1, faces), power_of_two ? 1 : faces);
+        EXPECT_EQ(s.next, power_of_two ? 1u : 2u);
+        EXPECT_EQ(dice::uniform_face(draw, 1, faces), power_of_two ? faces : 1);
     }
-
     // Faces from -1 (Fudge), and a single face, which draws nothing.
-    scripted fudge{{packed(3, {0, 1, 2, 2})}};
+    scripted fudge{{face_draw(3, 0), face_draw(3, 1), face_draw(3, 2)}};
     const dice::source draw{scripted::draw, &fudge};
-    dice::face_stream fudge_faces{draw, -1, 1};
-    for (const int expected : {-1, 0, 1, 1}) EXPECT_EQ(fudge_faces.next(), expected);
-    dice::face_stream one_face{draw, 6, 6};
-    EXPECT_EQ(one_face.next(), 6);
-    EXPECT_EQ(fudge.next, 1u);
+    for (const int expected : {-1, 0, 1}) EXPECT_EQ(dice::uniform_face(draw, -1, 1), expected);
+    EXPECT_EQ(dice::uniform_face(draw, 6, 6), 6);
+    EXPECT_EQ(fudge.next, 3u);
 }
 
-TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
-    // Each dice term draws from its own stream: one generator value holds
-    // its faces as digits (face - lowest face, lowest digit first; under
-    // "rR" the lowest face is R + 1, for Fudge -1).
-    struct select_case {
+// A face drawn: k (from 0) of a range of `faces`.
+struct drawn {
+    int faces;
+    int k;
+};
+
+TEST(dice_draw, lines_show_each_die_in_the_order_rolled) {
+    struct line_case {
         const char *formula;
-        std::vector<std::vector<int>> digits;  // per dice term
+        std::vector<drawn> draws;
         const char *line;
     };
-    const select_case cases[] = {
-        {"4d6kh3", {{5, 1, 0, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
-        {"4d6kl1", {{5, 1, 0, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
-        {"4d6dh1", {{5, 1, 0, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
-        {"4d6d1", {{2, 0, 0, 4}}, "4d6d1 : 3 1 (1) 5 = 9"},       // of two equal dice the first is kept
-        {"4d6kh3", {{3, 3, 3, 3}}, "4d6kh3 : 4 4 4 (4) = 12"},
-        {"3d6!", {{5, 5, 1, 0, 3}}, "3d6! : 6! 6! 2 1 4 = 19"},   // each new die may explode again
-        {"2d6!kh1", {{5, 2, 4}}, "2d6!kh1 : 6! (3) (5) = 6"},
-        {"2d6r2", {{0, 1}}, "2d6r2 : 3 4 = 7"},
-        {"2d6ro1", {{0, 1, 3}}, "2d6ro1 : 2 4 = 6"},              // a 1 rolled again once
-        {"5d10>=8", {{7, 9, 0, 8, 6}}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
-        {"3d10kh2>7", {{7, 9, 8}}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
-        {"4dF", {{0, 1, 2, 2}}, "4dF : - 0 + + = 1"},
-        {"2d6+1d4*2-3", {{1, 4}, {3}}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
-        {"1d20 5", {{16}}, "1d20 5 : 17 + 5 = 22"},
-        {"2d6>=5+1", {{4, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
-        {"1d6r5*3", {{}}, "1d6r5*3 : 6 * 3 = 18"},               // a single face draws nothing
+    const line_case cases[] = {
+        {"4d6kh3", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
+        {"4d6kl1", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
+        {"4d6dh1", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
+        {"4d6d1", {{6, 2}, {6, 0}, {6, 0}, {6, 4}}, "4d6d1 : 3 1 (1) 5 = 9"},  // of two equal dice the first is kept
+        {"4d6kh3", {{6, 3}, {6, 3}, {6, 3}, {6, 3}}, "4d6kh3 : 4 4 4 (4) = 12"},
+        {"2d20kh", {{20, 3}, {20, 11}}, "2d20kh : (4) 12 = 12"},
+        {"3d6!", {{6, 5}, {6, 5}, {6, 1}, {6, 0}, {6, 3}}, "3d6! : 6! 6! 2 1 4 = 19"},  // each new die may explode again
+        {"2d6!kh1", {{6, 5}, {6, 2}, {6, 4}}, "2d6!kh1 : 6! (3) (5) = 6"},
+        {"2d6!!", {{6, 5}, {6, 5}, {6, 1}, {6, 3}}, "2d6!! : 14! 4 = 18"},         // the extra rolls in the die
+        {"2d6!p", {{6, 5}, {6, 5}, {6, 1}, {6, 3}}, "2d6!p : 6! 5! 1 4 = 16"},     // each extra one less
+        {"2d10!>=9", {{10, 8}, {10, 2}, {10, 9}, {10, 0}}, "2d10!>=9 : 9! 3 10! 1 = 23"},
+        {"2d6r2", {{6, 2}, {6, 0}, {4, 1}}, "2d6r2 : 3 4 = 7"},                    // a 1: one more among 3..6
+        {"2d6ro1", {{6, 0}, {6, 1}, {6, 3}}, "2d6ro1 : 2 4 = 6"},                  // a 1 rolled again once
+        {"4d6min2max5", {{6, 0}, {6, 5}, {6, 2}, {6, 1}}, "4d6min2max5 : 2 5 3 2 = 12"},
+        {"5d10>=8", {{10, 7}, {10, 9}, {10, 0}, {10, 8}, {10, 6}}, "5d10>=8 : 8 10 1 9 7 = 3 succ\xe8s"},
+        {"5d10>=8f1", {{10, 7}, {10, 9}, {10, 0}, {10, 8}, {10, 6}}, "5d10>=8f1 : 8 10 1 9 7 = 2 succ\xe8s"},
+        {"4d6<=2", {{6, 0}, {6, 1}, {6, 2}, {6, 5}}, "4d6<=2 : 1 2 3 6 = 2 succ\xe8s"},
+        {"3d10kh2>7", {{10, 7}, {10, 9}, {10, 8}}, "3d10kh2>7 : (8) 10 9 = 2 succ\xe8s"},
+        {"4dF", {{3, 0}, {3, 1}, {3, 2}, {3, 2}}, "4dF : - 0 + + = 1"},
+        {"2dF!!", {{3, 2}, {3, 2}, {3, 1}, {3, 0}}, "2dF!! : +2! - = 1"},
+        {"2d6+1d4*2-3", {{6, 1}, {6, 4}, {4, 3}}, "2d6+1d4*2-3 : [2 5] + 4 * 2 - 3 = 12"},
+        {"(1d6+2)*2", {{6, 2}}, "(1d6+2)*2 : (3 + 2) * 2 = 10"},
+        {"3d6/2", {{6, 0}, {6, 1}, {6, 3}}, "3d6/2 : [1 2 4] / 2 = 3"},
+        {"3d6/^2", {{6, 0}, {6, 1}, {6, 3}}, "3d6/^2 : [1 2 4] /^ 2 = 4"},
+        {"-1d4+10", {{4, 2}}, "-1d4+10 : -3 + 10 = 7"},
+        {"1d20+5 # \xe9p\xe9" "e ", {{20, 11}}, "1d20+5 # \xe9p\xe9" "e : 12 + 5 = 17"},
+        {"1d20 5", {{20, 16}}, "1d20 5 : 17 + 5 = 22"},
+        {"2d6>=5+1", {{6, 4}, {6, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
+        {"1d6r5*3", {{6, 0}}, "1d6r5*3 : 6 * 3 = 18"},  // a 1, then the one face left: no second draw
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         dice::formula f;
         ASSERT_EQ(dice::parse(c.formula, f).error, fault::none);
         scripted s;
-        std::size_t term = 0;
-        for (const dice::term &t : f.terms) {
-            if (!t.is_dice) continue;
-            const int low = t.reroll == dice::reroll_kind::always ? static_cast<int>(t.reroll_at) + 1 : t.lo;
-            if (t.hi > low) s.values.push_back(packed(t.hi - low + 1, c.digits.at(term)));
-            ++term;
-        }
+        for (const drawn &d : c.draws) s.values.push_back(face_draw(static_cast<std::uint64_t>(d.faces), static_cast<std::uint64_t>(d.k)));
         const dice::source draw{scripted::draw, &s};
         dice::roll_result r;
         dice::roll(f, draw, r);
@@ -295,13 +321,14 @@ TEST(dice_draw, keep_and_drop_mark_dice_in_the_order_rolled) {
 TEST(dice_draw, an_exploding_term_stops_after_one_hundred_extra_dice) {
     dice::formula f;
     ASSERT_EQ(dice::parse("2d6!", f).error, fault::none);
-    // Every die a 6: ten to a value.
-    scripted s{std::vector<int>(11, packed(6, std::vector<int>(10, 5)))};
+    // Every die a 6.
+    scripted s{std::vector<std::uint64_t>(102, face_draw(6, 5))};
     const dice::source draw{scripted::draw, &s};
     dice::roll_result r;
     dice::roll(f, draw, r);
     EXPECT_EQ(r.dice.size(), 102u);
     EXPECT_EQ(r.total, 102 * 6);
+    EXPECT_EQ(s.next, 102u);
     // The first die brought the hundred: the last of them shows a 6 but
     // brings nothing, and the second die is left alone.
     EXPECT_TRUE(r.dice[99].exploded);
@@ -320,14 +347,21 @@ TEST(dice_seed, a_seed_gives_its_lines) {
         const char *line;
     };
     const seeded_case cases[] = {
-        {"4d6kh3", "4d6kh3 : (2) 5 4 6 = 15"},
-        {"2d20kh1", "2d20kh1 : (4) 5 = 5"},
-        {"3d6+2", "3d6+2 : [5 2 1] + 2 = 10"},
+        {"4d6kh3", "4d6kh3 : (2) 6 3 6 = 15"},
+        {"2d20kh1", "2d20kh1 : (5) 13 = 13"},
+        {"3d6+2", "3d6+2 : [3 5 1] + 2 = 11"},
         {"1d20 5", "1d20 5 : 7 + 5 = 12"},
-        {"10d10>=8", "10d10>=8 : 4 7 4 6 7 2 1 7 5 8 = 1 succ\xe8s"},
-        {"4dF", "4dF : - + 0 + = 1"},
-        {"3d6!", "3d6! : 2 6! 2 4 = 14"},
-        {"3x2d6", "2d6 : 3 6 = 9\n2d6 : 6 5 = 11\n2d6 : 3 2 = 5"},
+        {"10d10>=8", "10d10>=8 : 1 10 5 7 8 4 5 2 6 6 = 2 succ\xe8s"},
+        {"4dF", "4dF : - - 0 0 = -2"},
+        {"3d6!", "3d6! : 5 3 1 = 9"},
+        {"3x2d6", "2d6 : 6 4 = 10\n2d6 : 1 5 = 6\n2d6 : 4 1 = 5"},
+        {"8d6/2", "8d6/2 : [2 4 6 6 4 3 4 1] / 2 = 15"},
+        {"(1d6+2)*2", "(1d6+2)*2 : (2 + 2) * 2 = 8"},
+        {"5d10!>=8", "5d10!>=8 : 3 10! 8! 10! 4 5 1 5 = 46"},
+        {"10d10>=8f1", "10d10>=8f1 : 8 7 7 6 2 9 6 1 3 1 = 0 succ\xe8s"},
+        {"4d6min2", "4d6min2 : 6 2 5 2 = 15"},
+        {"3d6!!", "3d6!! : 3 2 1 = 6"},
+        {"3d6!p", "3d6!p : 6! 0 4 5 = 15"},
     };
     des_graine(4);
     for (const auto &c : cases) {
@@ -461,11 +495,12 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
         {"2d20kh1", 1, 13.825, 20},
         {"2d20kl1", 1, 7.175, 20},
         {"1d6!", 1, 4.2, 101 * 6},
-        {"1d6!r5", 606, 606, 606},
+        {"1d6!!", 1, 4.2, 101 * 6},
         {"10d10>=8", 0, 3, 10},
         {"10d10>8", 0, 2, 10},
         {"4d10kh2>=8", 0, 1.2 - (4 * 0.027 * 0.7 + 2 * 0.0081), 2},  // E[C] - E[max(0, C - 2)]
-        {"2d6!>=6", 0, 2 * 1.2 / 6, 102},
+        {"2d6!=6>=6", 0, 2 * 1.2 / 6, 102},
+        {"2d6!>=6", 2, 8.4, 2 * 6 + 100 * 6},
         {"4dF", -4, 0, 4},
         {"1d6*10", 10, 35, 60},
         {"1d20-2", -1, 8.5, 18},
@@ -489,12 +524,12 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
         EXPECT_EQ(exact, 1);
     }
     int position = 0;
-    EXPECT_EQ(des_stats("4d6kh", nullptr, nullptr, nullptr, nullptr, &position), TOOLKIT_DES_NOMBRE_ATTENDU);
-    EXPECT_EQ(position, 6);
+    EXPECT_EQ(des_stats("4d6r", nullptr, nullptr, nullptr, nullptr, &position), TOOLKIT_DES_NOMBRE_ATTENDU);
+    EXPECT_EQ(position, 5);
 }
 
 // A generator of its own for the tests that roll many times.
-int test_next(void *context) { return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1); }
+std::uint64_t test_next(void *context) { return (*static_cast<std::mt19937_64 *>(context))(); }
 
 TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
     struct rolled_case {
@@ -511,7 +546,7 @@ TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
         {"6d10!kh3", false, false},
         {"2d2!", true, false},
     };
-    std::mt19937 generator{20240611u};
+    std::mt19937_64 generator{20240611u};
     const dice::source draw{test_next, &generator};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
@@ -593,7 +628,7 @@ std::vector<long> rolled_counts(const char *formula, unsigned seed, int rolls) {
     EXPECT_EQ(dice::parse(formula, f).error, fault::none);
     std::vector<long> counts(static_cast<std::size_t>(f.max - f.min + 1), 0);
     des_graine(seed);
-    const dice::source draw = dice::platform_source();
+    const dice::source draw = dice::unit_source();
     dice::roll_result r;
     for (int k = 0; k < rolls; ++k) {
         dice::roll(f, draw, r);
@@ -608,6 +643,52 @@ void expect_law(const char *formula, unsigned seed, int rolls, const std::vector
     ASSERT_EQ(counts.size(), law.size());
     const chi_square_result c = chi_square(counts, law);
     EXPECT_LT(c.statistic, chi_square_bound(c.df)) << "df " << c.df;
+}
+
+// The dice of one long roll are independent: for pairs of dice at a lag
+// L, and for triples at lags a and b, the parity of their sum is even half
+// the time.  A generator whose values obey a lagged relation (or faces
+// taken several from one value) fails some lag by far.  A million d2 from
+// a fixed seed; the bound is 6 standard deviations over some 1100 counts.
+TEST(dice_draw, dice_of_one_long_roll_are_independent) {
+    dice::formula f;
+    ASSERT_EQ(dice::parse("1000d2", f).error, fault::none);
+    des_graine(93938u);
+    const dice::source draw = dice::unit_source();
+    std::vector<int> faces;
+    dice::roll_result r;
+    for (int k = 0; k < 1000; ++k) {
+        dice::roll(f, draw, r);
+        for (const dice::die &d : r.dice) faces.push_back(static_cast<int>(d.value) & 1);
+    }
+    ASSERT_EQ(faces.size(), 1000000u);
+    std::vector<int> lags;
+    for (int l = 1; l <= 40; ++l) lags.push_back(l);
+    for (const int l : {55, 63, 64, 93, 100, 127, 128, 156, 250, 256, 312, 500, 512, 623, 624, 625, 938, 1000, 1024})
+        lags.push_back(l);
+    const auto z_of = [&](auto &&even_at, int reach) {
+        long even = 0;
+        const long n = static_cast<long>(faces.size()) - reach;
+        for (long j = reach; j < static_cast<long>(faces.size()); ++j) even += even_at(j) ? 1 : 0;
+        const auto total = static_cast<double>(n);
+        return (static_cast<double>(even) - total / 2.0) / std::sqrt(total / 4.0);
+    };
+    for (const int l : lags) {
+        const double z = z_of([&](long j) { return faces[static_cast<std::size_t>(j)] == faces[static_cast<std::size_t>(j - l)]; }, l);
+        EXPECT_LT(std::abs(z), 6.0) << "lag " << l;
+    }
+    for (std::size_t a = 0; a < lags.size(); a += 3)
+        for (std::size_t b = a + 1; b < lags.size(); b += 2) {
+            const int la = lags[a];
+            const int lb = lags[b];
+            const double z = z_of(
+                [&](long j) {
+                    return ((faces[static_cast<std::size_t>(j)] + faces[static_cast<std::size_t>(j - la)] +
+                             faces[static_cast<std::size_t>(j - lb)]) & 1) == 0;
+                },
+                std::max(la, lb));
+            EXPECT_LT(std::abs(z), 6.0) << "lags " << la << " and " << lb;
+        }
 }
 
 TEST(dice_law, every_face_equally_likely) {

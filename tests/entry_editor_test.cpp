@@ -4,6 +4,7 @@
 // the echo holds only characters, blanks and BS, never moves left of where
 // the entry started, and leaves the line on screen.
 #include "detail/entry_history.hpp"
+#include "detail/entry_keys.hpp"
 #include "detail/line_editor.hpp"
 #include "entry_session.hpp"
 
@@ -128,7 +129,16 @@ TEST(entry_editor_test, keys_by_mode) {
         {"combatant letters as typed", 6, {}, "nNmMpPrRsS", "nNmMpPrRsS", same_as_line},
         {"combatant a and d", 6, {}, "aD", "Ad", same_as_line},
         {"mode 0 is the number mode", 0, {}, "(-a+", "56", same_as_line},
-        {"mode 8 is the number mode", 8, {}, "(-a+", "56", same_as_line},
+        {"mode 9 is the number mode", 9, {}, "(-a+", "56", same_as_line},
+        {"mode 0 is the number mode", 0, {}, "(-a+", "56", same_as_line},
+        // The formula mode (the editor's eighth table, which nomajloc does
+        // not reach): the unshifted top row for digits, "(" and "-" for
+        // themselves, ":" for "/", "ù" for "%", the notation's letters.
+        {"formula mode: digits and signs", toolkit::detail::formula_mode, {},
+         "&\xc3\xa9\"'56\xc3\xa8_\xc3\xa7\xc3\xa0(-)+=*:^!<>\xc3\xb9 DKHLROSPMINAXF", "1234567890(-)+=*/^!<>% dkhlrospminaxf",
+         same_as_line},
+        {"formula mode: after #, a label as typed", toolkit::detail::formula_mode, {}, "&d6 # \xc3\xa9p\xc3\xa9" "e, q!",
+         "1d6 # \xe9p\xe9" "e, q!", same_as_line},
         {"mode -3 is the number mode", -3, {}, "(-a+", "56", same_as_line},
     };
     const char *paren_minus[] = {"56", "56", "5-", "(-", "(-", "5-", "56"};

@@ -15,10 +15,13 @@
 
 #include "toolkit.h"
 #include "detail/dice.hpp"
+#include "detail/dice_grammar.hpp"
+#include "detail/latin1.hpp"
 #include "detail/platform.hpp"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,16 +44,6 @@ int parse_for_caller(const char *formule, dice::formula &f, int *position) {
     return status(o.error);
 }
 
-// " succès" as the terminal shows it, by the toolkit's own display
-// conversion (at each call: the conversion may depend on the console).
-struct succes_display {
-    char text[4 * dice::succes_latin1.size() + 1];
-    succes_display() {
-        const std::string latin1{dice::succes_latin1};
-        acc(latin1.c_str(), text);
-    }
-};
-
 }  // namespace
 
 extern "C" int des_verifier(const char *formule, int *position) {
@@ -61,7 +54,7 @@ extern "C" int des_verifier(const char *formule, int *position) {
 extern "C" int des_lancer(const char *formule, char *resultat, int taille, long long *total, int *position) {
     dice::formula f;
     if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
-    const dice::source draw = dice::platform_source();
+    const dice::source draw = dice::unit_source();
     dice::roll_result r;
     std::string text;
     std::vector<std::int64_t> totals;
@@ -91,27 +84,45 @@ extern "C" int des_lancer(const char *formule, char *resultat, int taille, long 
     return TOOLKIT_DES_OK;
 }
 
-extern "C" int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *position) {
+extern "C" int des_lancer_format(const char *formule, FILE *flux, int format, long long *total, int *position) {
     dice::formula f;
     if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
     // No stream takes nothing: a failed write, found before any die is drawn.
     if (flux == nullptr) return status(dice::fault::ecriture);
-    const dice::source draw = dice::platform_source();
-    const succes_display converted;
-    const std::string_view succes = converted.text;
+    const dice::source draw = dice::unit_source();
+    // Lines are ASCII but for the word "succ\xe8s" and a label, which may
+    // be Latin-1 (typed in the formula mode) or UTF-8 (given by a command
+    // line): the lines with either are converted for display, as putsacc
+    // would, which leaves UTF-8 as it is.
+    const bool convert = f.pool || !f.label.empty();
     dice::roll_result r;
     std::string line;
+    std::string converted;
     for (int k = 0; k < f.repeat; ++k) {
         dice::roll(f, draw, r);
         line.clear();
-        dice::format_line(f, r, line, succes);
+        switch (format) {
+        case TOOLKIT_DES_TOTAL: dice::append_total(r.total, line); break;
+        case TOOLKIT_DES_JSON: dice::format_json(f, r, line); break;
+        default: dice::format_line(f, r, line, dice::succes_latin1); break;
+        }
         line += '\n';
         if (total != nullptr) *total = r.total;
-        // The line is ASCII but for the word converted above: it goes out
-        // as it is, in one write into the stream's buffer.
-        if (std::fwrite(line.data(), 1, line.size(), flux) != line.size()) return status(dice::fault::ecriture);
+        std::string_view out = line;
+        if (convert && format != TOOLKIT_DES_TOTAL) {
+            converted.resize(2 * line.size() + 1);
+            converted.resize(flux == stdout ? toolkit::detail::latin1_for_stdout(line, converted)
+                                            : toolkit::detail::latin1_to_display(line, converted));
+            out = converted;
+        }
+        // One write into the stream's buffer.
+        if (std::fwrite(out.data(), 1, out.size(), flux) != out.size()) return status(dice::fault::ecriture);
     }
     return TOOLKIT_DES_OK;
+}
+
+extern "C" int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *position) {
+    return des_lancer_format(formule, flux, TOOLKIT_DES_LIGNES, total, position);
 }
 
 extern "C" int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum,
@@ -126,9 +137,92 @@ extern "C" int des_stats(const char *formule, long long *minimum, double *moyenn
     return TOOLKIT_DES_OK;
 }
 
+extern "C" int des_loi(const char *formule, long long *totaux, double *probabilites, int taille, int *nombre,
+                       int *position) {
+    dice::formula f;
+    if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
+    dice::law l;
+    if (const dice::fault e = dice::exact_law(f, l); e != dice::fault::none) return status(e);
+    // Only the totals that can happen, in increasing order.
+    int count = 0;
+    for (const double p : l.p) count += p > 0.0 ? 1 : 0;
+    if (nombre != nullptr) *nombre = count;
+    if (taille < count || (count > 0 && (totaux == nullptr || probabilites == nullptr)))
+        return status(dice::fault::tampon);
+    int k = 0;
+    for (std::size_t i = 0; i < l.p.size(); ++i) {
+        if (l.p[i] <= 0.0) continue;
+        totaux[k] = l.lo + static_cast<long long>(i);
+        probabilites[k] = l.p[i];
+        ++k;
+    }
+    return TOOLKIT_DES_OK;
+}
+
+extern "C" int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum,
+                              long long *maximum, long long *mediane, int *position) {
+    dice::formula f;
+    if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
+    dice::law l;
+    if (const dice::fault e = dice::exact_law(f, l); e != dice::fault::none) return status(e);
+    const dice::law_summary s = dice::summarize(l);
+    if (moyenne != nullptr) *moyenne = s.mean;
+    if (ecart_type != nullptr) *ecart_type = s.deviation;
+    if (minimum != nullptr) *minimum = s.min;
+    if (maximum != nullptr) *maximum = s.max;
+    if (mediane != nullptr) *mediane = s.median;
+    return TOOLKIT_DES_OK;
+}
+
+extern "C" int des_loi_flux(const char *formule, FILE *flux, int format, int *position) {
+    dice::formula f;
+    if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
+    dice::law l;
+    if (const dice::fault e = dice::exact_law(f, l); e != dice::fault::none) return status(e);
+    if (flux == nullptr) return status(dice::fault::ecriture);
+    std::string text;
+    if (format == TOOLKIT_DES_JSON) {
+        dice::format_law_json(f, l, text);
+    } else {
+        // The chart is Latin-1: converted for display as putsacc would.
+        std::string latin1;
+        dice::format_law_chart(f, l, latin1);
+        text.resize(2 * latin1.size() + 1);
+        const std::size_t n = flux == stdout ? toolkit::detail::latin1_for_stdout(latin1, text)
+                                             : toolkit::detail::latin1_to_display(latin1, text);
+        text.resize(n);
+    }
+    if (std::fwrite(text.data(), 1, text.size(), flux) != text.size()) return status(dice::fault::ecriture);
+    return TOOLKIT_DES_OK;
+}
+
+extern "C" const char *des_grammaire(int ligne) {
+    // Built once, on the first call; the lines are static texts after it.
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> built;
+        for (const dice::help_row &row : dice::help_rows) {
+            std::string line = "  ";
+            line += row.notation;
+            line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
+            line += row.example;
+            line.resize(std::max<std::size_t>(line.size() + 1, 30), ' ');
+            line += row.meaning;
+            built.push_back(std::move(line));
+        }
+        return built;
+    }();
+    if (ligne < 0 || static_cast<std::size_t>(ligne) >= lines.size()) return nullptr;
+    return lines[static_cast<std::size_t>(ligne)].c_str();
+}
+
 extern "C" const char *des_message(int statut) {
-    if (statut < 0 || statut > static_cast<int>(dice::fault::ecriture)) return "erreur inconnue";
+    if (statut < 0 || statut > static_cast<int>(dice::last_fault)) return "erreur inconnue";
     return dice::message(static_cast<dice::fault>(statut));
 }
 
-extern "C" void des_graine(unsigned int graine) { toolkit::detail::platform_srand(graine); }
+extern "C" void des_graine(unsigned int graine) {
+    dice::seed_generator(graine);
+    // The toolkit's other generator too, as this call always did, so that
+    // a tool replaying its rolls replays its other draws with them.
+    toolkit::detail::platform_srand(graine);
+}

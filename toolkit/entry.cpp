@@ -36,8 +36,10 @@
 #include "toolkit.h"
 #include "detail/entry_history.hpp"
 #include "detail/entry_line.hpp"
+#include "detail/entry_keys.hpp"
 #include "detail/line_editor.hpp"
 #include "detail/fatal.hpp"
+#include "detail/latin1.hpp"
 #include "detail/platform.hpp"
 #include "detail/system_error.hpp"
 
@@ -49,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <utility>
@@ -384,7 +387,17 @@ private:
 // Standard output; getch flushes it before every wait.
 class screen final : public toolkit::detail::echo_sink {
 public:
-    void show(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+    // The line is Latin-1, like every toolkit text: a letter of a formula's
+    // label is shown converted, as putsacc would; the rest is ASCII.
+    void show(std::string_view bytes) override {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+            return;
+        }
+        std::string converted(2 * bytes.size() + 1, '\0');
+        converted.resize(toolkit::detail::latin1_for_stdout(bytes, converted));
+        std::fwrite(converted.data(), 1, converted.size(), stdout);
+    }
 };
 
 #ifdef ENODATA
@@ -497,7 +510,27 @@ extern "C" char *parcours_historique(int pas) { return toolkit::detail::history_
 // Line editor and entry modes.
 // ---------------------------------------------------------------------------
 
-extern "C" char *nomajloc(char *saisie, int mode_saisie) { return run_editor(saisie, mode_saisie); }
+// Modes 1 to 7; any other number is the number mode, as it always was (the
+// formula mode's own number is not reachable from here).
+extern "C" char *nomajloc(char *saisie, int mode_saisie) {
+    return run_editor(saisie, mode_saisie >= 1 && mode_saisie <= toolkit::detail::entry_mode_count ? mode_saisie : 1);
+}
+
+extern "C" char *nomajloc_formule(char *saisie, int quitter) {
+    run_editor(saisie, toolkit::detail::formula_mode);
+    std::array<char, line_size> copie{};
+    const std::size_t n = copy_line(copie.data(), saisie);
+    // The quit key counts before a label only: "q" is no sign of the
+    // notation, and a label may well hold one.
+    const std::string_view typed{copie.data(), n};
+    if (typed.substr(0, typed.find('#')).find_first_of("qQ") != std::string_view::npos) {
+        if (quitter != 0) quit();
+        copie[0] = 'q';
+        copie[1] = '\0';
+    }
+    copy_line(saisie, copie.data());
+    return saisie;
+}
 
 extern "C" int chiffre_lettre(int quitter) {
     nomajloc(chfunc, 1);

@@ -32,8 +32,9 @@
  *   the terminal program).  exit() is used in the first two, so exit
  *   handlers run and the terminal gets its settings back.
  * - Single-threaded: the globals, the generator and the terminal settings
- *   are shared without locks.  Only evalue_calc, des_verifier, des_stats
- *   and des_message keep to their arguments and may run on any thread.
+ *   are shared without locks.  Only evalue_calc, des_verifier, des_stats,
+ *   des_loi, des_loi_resume, des_grammaire and des_message keep to their
+ *   arguments and may run on any thread.
  */
 #ifndef TOOLKIT_TOOLKIT_H
 #define TOOLKIT_TOOLKIT_H
@@ -412,6 +413,16 @@ char *nomajloc_calc(char *saisie, int quitter);
 char *nomajloc_interpret_calc(char *saisie, int quitter);
 char *nomajloc_gestion_combattant(char *saisie, int quitter);
 char *nomajloc_choix_arme(char *saisie, int quitter);
+/* The formula mode: the whole dice notation (see des_verifier), typed on
+ * an AZERTY keyboard without Shift: digits from the top row, except that
+ * the "(" and "-" keys give "(" and "-" (5 and 6 with Shift or the
+ * keypad); "=" gives "=", Shift+"=" "+"; ":" gives "/", "\xf9" "%"; the
+ * notation's letters in either case, as lower case; after a "#" (a label)
+ * any printable key as typed.  Any other key is refused with a bell.  A q
+ * or Q before any "#" quits as in the other text modes (the line becomes
+ * "q" when the quit is handed back).  Like the others it writes
+ * historique and ENDS the process at the end of input with nothing typed. */
+char *nomajloc_formule(char *saisie, int quitter);
 
 /* ------------------------------------------------------------------------
  * calc: the arithmetic expression evaluator (man 3 tirandelle-calc).
@@ -515,37 +526,47 @@ float interpret_calc(const char *expression, int quitter);
  * dice: formulas of dice, parsed, rolled and described
  * (man 3 tirandelle-dice).
  *
- * Notation (letters in either case):
+ * Notation (letters in either case; des_grammaire gives its table):
  *   NdM        N dice (1 when left out, at most 1000) of M faces (2 to
  *              1000000); d% is d100; dF a Fudge die (-1, 0 or +1).
- *   + - *      between terms and integer constants; '*' before '+' and
- *              '-', left to right otherwise.  Blanks between two terms
- *              add them: "1d20 5" is 1d20+5 (the dice entry mode has no +).
+ *   + - * / /^ ( )  between terms and integer constants; '*' and the
+ *              divisions ('/' rounds down, '/^' up; a divisor that could
+ *              be 0 is refused) before '+' and '-', left to right
+ *              otherwise; parentheses group; a minus may stand in front
+ *              of a term.  Blanks between two terms add them: "1d20 5".
  *   After the faces, in any order, each at most once per term:
- *   !          a die showing its maximum brings one more die, which may
- *              do the same (at most 100 extra dice per term).
+ *   ! !! !p    a die showing its maximum brings one more die (!), adds
+ *              the extra roll into itself (!!), or brings one that counts
+ *              one less (!p); at most 100 extra rolls per term.  A
+ *              threshold after it (>=N >N <=N <N =N) says which faces
+ *              explode; one that every face meets is refused.
  *   rN / roN   a die showing N or less is rolled again until it shows
  *              more (refused when every face would) / once, the new value
  *              kept.
  *   kN khN klN keep the N highest / lowest dice; dN dlN sN drop the N
  *              lowest, dhN the N highest (more than the term's count of
- *              dice is refused).
- *   Last, >=T or >T: the term's value is the number of its kept dice at or
- *              above (above) T instead of their sum, as in dice pools.
+ *              dice is refused; without N, one die).
+ *   minN maxN  a die below (above) N counts N, before keep and drop.
+ *   Last, >=T >T <=T <T =T: the term's value is the number of its kept
+ *              dice that meet it instead of their sum, as in dice pools;
+ *              then fF takes off one per kept die at or below F.
  *   Kx in front: the whole formula K times (1 to 1000), one line each.
+ *   "# label" at the end: shown with each roll; no control character.
  *
- * Every face is equally likely.  Dice come from the toolkit's generator
- * (the one Init_srand or des_graine seeds and NbAlea1b uses), several
- * faces from each of its values where they fit (ten d6, six d20); values
- * that would favour some faces are drawn again.  Results are 64-bit; a
+ * Every face is equally likely, each from one value of the dice unit's own
+ * generator (xoshiro256**, 64-bit values), values that would favour some
+ * faces drawn again.  It seeds itself from the system's entropy at its
+ * first draw unless des_graine gave it a seed.  Results are 64-bit; a
  * formula whose result could leave that range is refused as it is read,
  * so nothing ever wraps.
  *
  * A result line, one per repetition (Latin-1, like every toolkit text):
  *   FORMULA " : " DICE " = " TOTAL           e.g.  4d6kh3 : 6 2 (1) 5 = 13
  *   FORMULA " : " DICE " = " COUNT " succ\xe8s" e.g.  5d10>=8 : 3 9 10 1 8 = 3 succ\xe8s
- * FORMULA is the text given, without blanks around it nor the "Kx" prefix.
- * DICE lists each term in order, joined by " + ", " - " or " * ": a
+ * FORMULA is the text given, without blanks around it nor the "Kx" prefix,
+ * then " # " and the label if any.  DICE follows the formula's tree:
+ * terms joined by " + ", " - ", " * ", " / " or " /^ ", parentheses and
+ * minus signs where the formula has them, and for each term a
  * constant as its value, dice in the order rolled and separated by blanks,
  * a dropped die in parentheses, a die that exploded followed by "!", a
  * Fudge die as "+", "0" or "-"; when the formula has several terms a term
@@ -557,8 +578,9 @@ float interpret_calc(const char *expression, int quitter);
  * the formula of the first character that cannot belong to a formula, or
  * of the number, modifier or operator that breaks a limit; 0 when sound.
  * A NULL formula is an empty one.  None of these operations can end the
- * process or writes chfunc, ER or historique; des_lancer and
- * des_lancer_flux use the generator, which des_graine seeds.
+ * process or writes chfunc, ER or historique; des_lancer,
+ * des_lancer_flux and des_lancer_format use the generator, which
+ * des_graine seeds.
  * ---------------------------------------------------------------------- */
 enum {
     TOOLKIT_DES_OK = 0,
@@ -575,7 +597,12 @@ enum {
     TOOLKIT_DES_MODIFICATEUR_REPETE, /* two explosions, rerolls or selections   */
     TOOLKIT_DES_DEPASSEMENT,         /* the result could leave 64 bits          */
     TOOLKIT_DES_TAMPON,              /* des_lancer: even the totals do not fit  */
-    TOOLKIT_DES_ECRITURE             /* des_lancer_flux: the stream failed      */
+    TOOLKIT_DES_ECRITURE,            /* des_lancer_flux: the stream failed      */
+    TOOLKIT_DES_DIVISION,            /* a divisor that could be zero            */
+    TOOLKIT_DES_SEUIL,               /* an explosion that every face meets      */
+    TOOLKIT_DES_PARENTHESE,          /* '(' without its ')'                     */
+    TOOLKIT_DES_BORNES,              /* minN above maxN                         */
+    TOOLKIT_DES_LOI_TROP_GRANDE      /* des_loi: the law is too large to work out */
 };
 
 /* Limits of the notation. */
@@ -604,24 +631,74 @@ int des_lancer(const char *formule, char *resultat, int taille, long long *total
  * before it are written). */
 int des_lancer_flux(const char *formule, FILE *flux, long long *total, int *position);
 
+/* Output forms of des_lancer_format, one line per repetition each. */
+enum {
+    TOOLKIT_DES_LIGNES = 0, /* the result line of des_lancer_flux           */
+    TOOLKIT_DES_TOTAL = 1,  /* the total alone: "13"                        */
+    TOOLKIT_DES_JSON = 2    /* one JSON object: formula, label, total, and  */
+                            /* each die with its fate (see the man page)    */
+};
+/* des_lancer_flux in the form asked for (another number: the lines). */
+int des_lancer_format(const char *formule, FILE *flux, int format, long long *total, int *position);
+
 /* Smallest, mean and largest result of one repetition, without rolling.
- * Bounds are exact.  The mean is exact (*moyenne_exacte set to 1), except
- * for a term that keeps or drops exploding dice, or keeps or drops among
- * so many dice of so many faces that the exact sum would take long: that
- * term's mean is then estimated from many simulated rolls of a private,
- * fixed-seed generator (*moyenne_exacte set to 0); the toolkit's
+ * Bounds are those the formula was checked against as it was read: exact
+ * for sums, products, keep and drop, '!' and pools; for the rarer
+ * notation (divisions, '!!', '!p', thresholds, minN/maxN, failures) safe
+ * limits, which des_loi_resume tightens to the totals that can happen.
+ * The mean is exact (*moyenne_exacte set to 1), except for a term that
+ * keeps or drops exploding dice, or keeps or drops among so many dice of
+ * so many faces that the exact sum would take long, or a formula of the
+ * rarer notation whose exact law (des_loi) is refused: that mean is then
+ * estimated from many simulated rolls of a private, fixed-seed generator
+ * (*moyenne_exacte set to 0); the toolkit's
  * generator is left untouched either way. */
 int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum,
               int *moyenne_exacte, int *position);
+
+/* The exact law of one repetition, without rolling: each total that can
+ * happen, in increasing order, into totaux, with its probability (each
+ * within 1e-9 of the exact value; they sum to 1) into probabilites, at
+ * most taille of them; *nombre receives how many there are.  When taille
+ * is too small (0 and NULL arrays to ask for the count),
+ * TOOLKIT_DES_TAMPON with *nombre set and nothing written.  A law of more
+ * than ten million totals, or too long to work out (see the man page), is
+ * TOOLKIT_DES_LOI_TROP_GRANDE.  Uses no generator; any thread. */
+int des_loi(const char *formule, long long *totaux, double *probabilites, int taille, int *nombre,
+            int *position);
+
+/* What the exact law says: its mean, standard deviation, smallest and
+ * largest totals with a chance, and median (the smallest total that is
+ * reached or passed downwards with probability 1/2 or more).  Same
+ * statuses as des_loi; any thread. */
+int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum,
+                   long long *maximum, long long *mediane, int *position);
+
+/* The exact law written to flux: with TOOLKIT_DES_JSON one JSON object
+ * and a line end, {"formule", "libelle", "moyenne", "ecart_type", "min",
+ * "max", "mediane", "loi": [[total, probability], ...]}; with any other
+ * format the chart that people read (within 80 columns: mean, standard
+ * deviation, minimum, maximum, median, then each total or range of totals
+ * with its chance, the chance of at least it, and a bar), converted for
+ * display.  Statuses of des_loi, and TOOLKIT_DES_ECRITURE when the stream
+ * refuses the text. */
+int des_loi_flux(const char *formule, FILE *flux, int format, int *position);
+
+/* Line `ligne` (from 0) of the notation's table, as help texts show it
+ * ("  NdM           3d6           N d\xe9s de M faces..."), in Latin-1; NULL
+ * past the last one.  A static text. */
+const char *des_grammaire(int ligne);
 
 /* The French text of a status, in Latin-1, without a final full stop:
  * "nombre attendu", "formule vide"...; "erreur inconnue" for a number that
  * is no status.  A static text: never free or change it. */
 const char *des_message(int statut);
 
-/* Seeds the toolkit's generator with a fixed value instead of the clock
- * (instead of Init_srand), so that a run of rolls can be replayed; the
- * same seed gives the same rolls on every platform. */
+/* Seeds the dice unit's generator with a fixed value instead of the
+ * system's entropy, so that a run of rolls can be replayed: the same seed
+ * and the same formulas in the same order give the same lines on every
+ * platform.  It also seeds the toolkit's other generator (NbAlea1b), as
+ * Init_srand does, as it always did. */
 void des_graine(unsigned int graine);
 
 /* ------------------------------------------------------------------------

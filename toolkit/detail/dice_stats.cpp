@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -104,29 +105,6 @@ double mean_extra(int n, double p, int cap) {
     return weighted + cap * std::max(0.0, 1.0 - below);
 }
 
-// Binomial(n, q) probabilities into pmf[0..n]: the mode from logarithms,
-// the rest by ratios outwards, so that neither end underflows the other.
-void binomial(int n, double q, std::vector<double> &pmf) {
-    pmf.assign(static_cast<std::size_t>(n) + 1, 0.0);
-    if (q <= 0.0) {
-        pmf[0] = 1.0;
-        return;
-    }
-    if (q >= 1.0) {
-        pmf[static_cast<std::size_t>(n)] = 1.0;
-        return;
-    }
-    const int mode = std::min(n, static_cast<int>((n + 1) * q));
-    const double odds = q / (1.0 - q);
-    pmf[static_cast<std::size_t>(mode)] =
-        std::exp(std::lgamma(n + 1.0) - std::lgamma(mode + 1.0) - std::lgamma(n - mode + 1.0) + mode * std::log(q) +
-                 (n - mode) * std::log1p(-q));
-    for (int c = mode; c < n; ++c)
-        pmf[static_cast<std::size_t>(c) + 1] = pmf[static_cast<std::size_t>(c)] * (n - c) / (c + 1) * odds;
-    for (int c = mode; c > 0; --c)
-        pmf[static_cast<std::size_t>(c) - 1] = pmf[static_cast<std::size_t>(c)] * c / (n - c + 1) / odds;
-}
-
 // Kept dice of a selection: how many, and whether the highest.
 struct kept_dice {
     int count;
@@ -149,7 +127,7 @@ kept_dice kept_of(const term &t) {
 double kept_reaching(const kept_dice &k, int n, double q, std::vector<double> &pmf) {
     if (q >= 1.0) return k.count;
     if (q <= 0.0) return 0.0;
-    binomial(n, q, pmf);
+    binomial_pmf(n, q, pmf);
     double e = 0.0;
     for (int c = 0; c <= n; ++c) {
         const int reach = k.high ? std::min(k.count, c) : std::max(0, c - (n - k.count));
@@ -158,15 +136,12 @@ double kept_reaching(const kept_dice &k, int n, double q, std::vector<double> &p
     return e;
 }
 
-int simulation_next(void *context) {
-    // 31 bits, the range of the toolkit's generator.
-    return static_cast<int>((*static_cast<std::mt19937 *>(context))() >> 1);
-}
+std::uint64_t simulation_next(void *context) { return (*static_cast<std::mt19937_64 *>(context))(); }
 
 double simulated_mean(const term &t) {
-    std::mt19937 generator{0x6c616e63u};
+    std::mt19937_64 generator{0x6c616e63u};
     const source draw{simulation_next, &generator};
-    const double dice_per_roll = t.count + (t.explode ? max_extra : 0);
+    const double dice_per_roll = t.count + (t.explode != explode_kind::none ? max_extra : 0);
     const int samples = static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
     std::vector<die> dice;
     std::vector<std::uint32_t> order;
@@ -174,6 +149,50 @@ double simulated_mean(const term &t) {
     for (int s = 0; s < samples; ++s) {
         dice.clear();
         sum += static_cast<double>(roll_term(t, draw, dice, order));
+    }
+    return sum / samples;
+}
+
+// The bound of a pool that counts the dice at or above it.
+std::int64_t pool_at(const term &t) {
+    if (t.pool_on.op == compare_op::at_least || t.pool_on.value == std::numeric_limits<std::int64_t>::max())
+        return t.pool_on.value;
+    return t.pool_on.value + 1;
+}
+
+// A term whose mean the closed forms below give: plain explosions on the
+// largest face, pools counting the dice at or above a bound, nothing else
+// of the later notation.
+bool classic(const term &t) {
+    if (!t.is_dice) return true;
+    const bool explosion = t.explode == explode_kind::none ||
+                           (t.explode == explode_kind::add && t.explode_on.op == compare_op::equal &&
+                            t.explode_on.value == t.hi && t.low() < t.hi);
+    const bool pool = !t.pool || (!t.has_failures && (t.pool_on.op == compare_op::at_least || t.pool_on.op == compare_op::above));
+    return explosion && pool && !t.has_floor && !t.has_ceiling;
+}
+
+// Sums, differences and products of independent terms: their means
+// combine the same way.  Divisions do not.
+bool linear(const formula &f) {
+    for (const node &n : f.nodes)
+        if (n.kind == node_kind::divide_down || n.kind == node_kind::divide_up) return false;
+    return std::all_of(f.terms.begin(), f.terms.end(), classic);
+}
+
+// The whole formula rolled many times with the private generator.
+double simulated_formula_mean(const formula &f) {
+    std::mt19937_64 generator{0x6c616e63u};
+    const source draw{simulation_next, &generator};
+    double dice_per_roll = 1.0;
+    for (const term &t : f.terms)
+        if (t.is_dice) dice_per_roll += t.count + (t.explode != explode_kind::none ? max_extra : 0);
+    const int samples = static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
+    roll_result r;
+    double sum = 0.0;
+    for (int s = 0; s < samples; ++s) {
+        roll(f, draw, r);
+        sum += static_cast<double>(r.total);
     }
     return sum / samples;
 }
@@ -187,14 +206,14 @@ term_mean mean_of(const term &t) {
     if (!t.is_dice) return {static_cast<double>(t.constant), true};
     const die_law law{t};
     if (t.select == select_kind::none) {
-        const double dice = t.count + (t.explode ? mean_extra(t.count, law.at_least(law.hi), max_extra) : 0.0);
-        const double per_die = t.pool ? law.at_least(static_cast<double>(t.pool_at)) : law.mean();
+        const double dice = t.count + (t.explode != explode_kind::none ? mean_extra(t.count, law.at_least(law.hi), max_extra) : 0.0);
+        const double per_die = t.pool ? law.at_least(static_cast<double>(pool_at(t))) : law.mean();
         return {dice * per_die, true};
     }
-    if (t.explode) return {simulated_mean(t), false};
+    if (t.explode != explode_kind::none) return {simulated_mean(t), false};
     const kept_dice k = kept_of(t);
     std::vector<double> pmf;
-    if (t.pool) return {kept_reaching(k, t.count, law.at_least(static_cast<double>(t.pool_at)), pmf), true};
+    if (t.pool) return {kept_reaching(k, t.count, law.at_least(static_cast<double>(pool_at(t))), pmf), true};
     if ((law.hi - law.lo) * (t.count + 1.0) > exact_work_budget) return {simulated_mean(t), false};
     double e = k.count * law.lo;
     for (int v = t.lo + 1; v <= t.hi; ++v) e += kept_reaching(k, t.count, law.at_least(v), pmf);
@@ -207,25 +226,36 @@ statistics compute_statistics(const formula &f) {
     statistics st;
     st.min = f.min;
     st.max = f.max;
-    double total = 0.0;
-    double group = 0.0;
-    char group_op = '+';
-    bool first = true;
-    for (const term &t : f.terms) {
-        const term_mean m = mean_of(t);
-        st.exact = st.exact && m.exact;
-        if (first) {
-            group = m.mean;
-            first = false;
-        } else if (t.op == '*') {
-            group *= m.mean;
+    if (!linear(f)) {
+        law l;
+        if (exact_law(f, l) == fault::none) {
+            st.mean = summarize(l).mean;
         } else {
-            total += group_op == '-' ? -group : group;
-            group = m.mean;
-            group_op = t.op;
+            st.mean = simulated_formula_mean(f);
+            st.exact = false;
+        }
+        return st;
+    }
+    std::vector<double> means(f.nodes.size());
+    for (std::size_t k = 0; k < f.nodes.size(); ++k) {
+        const node &n = f.nodes[k];
+        const auto at = [&](int i) { return means[static_cast<std::size_t>(i)]; };
+        switch (n.kind) {
+        case node_kind::term: {
+            const term_mean m = mean_of(f.terms[static_cast<std::size_t>(n.a)]);
+            st.exact = st.exact && m.exact;
+            means[k] = m.mean;
+            break;
+        }
+        case node_kind::add: means[k] = at(n.a) + at(n.b); break;
+        case node_kind::subtract: means[k] = at(n.a) - at(n.b); break;
+        case node_kind::multiply: means[k] = at(n.a) * at(n.b); break;
+        case node_kind::negate: means[k] = -at(n.a); break;
+        case node_kind::group: means[k] = at(n.a); break;
+        default: break;  // no division here
         }
     }
-    st.mean = total + (group_op == '-' ? -group : group);
+    st.mean = means.back();
     return st;
 }
 

@@ -74,11 +74,14 @@ private:
 
     // One key from its first byte.  False when the input ended inside it.
     bool handle_key(int c) {
+        // The Latin-1 character the key stands for, for a label.
+        int latin1 = c;
         if (c == prefix_c3 || c == prefix_c2) {
             // The rule applies once: the byte it yields is a key, even when
             // it is itself 0xC2 or 0xC3.
             const int next = read_byte();
             if (next == EOF) return false;
+            latin1 = c == prefix_c3 ? next + 0x40 : next;
             c = (c == prefix_c2 && next == 0xA7) ? 0xA6 : next;
         }
         if (c == key_esc) {
@@ -91,10 +94,23 @@ private:
             erase_before_cursor();
             return true;
         }
+        if (mode_ == formula_mode && in_label()) {
+            // A label is text: taken as typed (a Latin-1 letter for a UTF-8
+            // one), control characters refused.
+            if (latin1 >= 0x20 && latin1 != 0x7f && latin1 <= 0xff) insert(static_cast<char>(latin1));
+            else put('\a');
+            return true;
+        }
         const key_entry k = lookup_key(static_cast<unsigned char>(c), mode_);
         if (k.out != 0 && (!k.at_start || cursor_ == 0)) insert(k.out);
+        // The formula mode says when it takes nothing: a formula silently
+        // changed by a dropped key would be rolled as something else.
+        else if (mode_ == formula_mode) put('\a');
         return true;
     }
+
+    // The cursor stands after a '#': in the label of a formula.
+    bool in_label() const { return std::memchr(line_.data(), '#', cursor_) != nullptr; }
 
     // The bytes after an ESC.  False at end of input inside a sequence.
     //   ESC X          X (not "[" or "O") decides: ESC A recalls, ESC CR

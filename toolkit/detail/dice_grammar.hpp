@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// The dice notation, written once.  Each row is one sign of the notation:
+// the tokens the parser matches for it (letters in either case), and the
+// line that the help shows for it (des_grammaire gives those lines to
+// programs, lancer's usage prints them, and a test checks that the manual
+// pages carry exactly them).  A sign that the parser accepts but that no
+// row lists cannot exist: the parser finds its tokens here.
+//
+// The texts are stored in Latin-1, like every toolkit text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace toolkit::detail::dice {
+
+// What a token means.  The parser asks for a token among a set of signs
+// allowed where it stands ("d" is the dice after a count and "drop the
+// lowest" after the faces; "f" is the Fudge faces after "d" and the
+// failures after a pool).
+enum class sign : unsigned char {
+    dice,         // d
+    percent,      // %   (faces)
+    fudge,        // F   (faces)
+    add,          // +
+    subtract,     // -   (also a minus in front of a term)
+    multiply,     // *
+    divide_down,  // /
+    divide_up,    // /^
+    open,         // (
+    close,        // )
+    explode,      // !
+    compound,     // !!
+    penetrate,    // !p
+    reroll,       // r
+    reroll_once,  // ro
+    keep_high,    // kh k
+    keep_low,     // kl
+    drop_low,     // dl d s
+    drop_high,    // dh
+    floor,        // min
+    ceiling,      // max
+    at_least,     // >=
+    above,        // >
+    at_most,      // <=
+    below,        // <
+    equal,        // =
+    failures,     // f   (after a pool)
+    repeat,       // x   (after the count in front)
+    label,        // #
+};
+
+struct token {
+    std::string_view text;  // lower case
+    sign what;
+};
+
+// Every token of the notation.  The parser takes the longest one that
+// matches among the signs allowed where it stands, so "!!" before "!",
+// "kh" before "k", ">=" before ">" need no ordering here.
+inline constexpr std::array tokens{
+    token{"d", sign::dice},         token{"%", sign::percent},       token{"f", sign::fudge},
+    token{"+", sign::add},          token{"-", sign::subtract},      token{"*", sign::multiply},
+    token{"/", sign::divide_down},  token{"/^", sign::divide_up},    token{"(", sign::open},
+    token{")", sign::close},        token{"!", sign::explode},       token{"!!", sign::compound},
+    token{"!p", sign::penetrate},   token{"r", sign::reroll},        token{"ro", sign::reroll_once},
+    token{"kh", sign::keep_high},   token{"k", sign::keep_high},     token{"kl", sign::keep_low},
+    token{"dl", sign::drop_low},    token{"d", sign::drop_low},      token{"s", sign::drop_low},
+    token{"dh", sign::drop_high},   token{"min", sign::floor},       token{"max", sign::ceiling},
+    token{">=", sign::at_least},    token{">", sign::above},         token{"<=", sign::at_most},
+    token{"<", sign::below},        token{"=", sign::equal},         token{"f", sign::failures},
+    token{"x", sign::repeat},       token{"#", sign::label},
+};
+
+// The help: one line per row, "  NOTATION      EXAMPLE       MEANING" (the
+// example from column 17, the meaning from column 31), each within 79
+// columns: a meaning holds at most 49 characters.  Rows follow the order of a formula:
+// dice, operators, modifiers after the faces, the count of a pool, then
+// what stands around the formula.
+struct help_row {
+    std::string_view notation;
+    std::string_view example;
+    std::string_view meaning;  // Latin-1
+};
+
+inline constexpr std::array help_rows{
+    help_row{"NdM", "3d6", "N d\xe9s de M faces (N \xe0 1000, M de 2 \xe0 1000000)"},
+    help_row{"d% dF", "4dF", "d\xe9 de 100 faces ; d\xe9 Fudge : -1, 0 ou +1"},
+    help_row{"+ -", "2d6+1d4-1", "addition, soustraction ; 1d20 5 = 1d20+5"},
+    help_row{"*", "1d6*10", "multiplication, faite avant + et -"},
+    help_row{"/ /^", "8d6/2", "division arrondie vers le bas, /^ vers le haut"},
+    help_row{"( )", "(1d6+2)*2", "parenth\xe8ses autour de toute partie"},
+    help_row{"-", "-1d4+10", "moins devant un terme ou une parenth\xe8se"},
+    help_row{"!", "3d6!", "un d\xe9 maximal en ajoute un (100 ajouts au plus)"},
+    help_row{"!!", "3d6!!", "explosion compos\xe9" "e : les ajouts font un seul d\xe9"},
+    help_row{"!p", "3d6!p", "p\xe9n\xe9trante : chaque ajout compte 1 de moins"},
+    help_row{"!>=N", "5d10!>=8", "seuil apr\xe8s !, !! ou !p : >=, >, <=, < ou ="},
+    help_row{"rN roN", "2d6r1", "relance un d\xe9 \xe0 N ou moins ; ro : une fois"},
+    help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"},
+    help_row{"dlN dN sN dhN", "4d6d1", "\xe9" "carte les N plus bas (dh : plus hauts), 1 sans N"},
+    help_row{"minN maxN", "4d6min2", "un d\xe9 sous N (au-dessus de N) compte N"},
+    help_row{">=T >T", "10d10>=8", "compte les d\xe9s \xe0 T ou plus (au-dessus de T)"},
+    help_row{"<=T <T =T", "6d6<=2", "compte les d\xe9s \xe0 T ou moins, sous T, \xe9gaux \xe0 T"},
+    help_row{"fT", "10d10>=8f1", "apr\xe8s un compte : \xf4te les d\xe9s \xe0 T ou moins"},
+    help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (K <= 1000)"},
+    help_row{"# texte", "1d20+5 # \xe9p\xe9" "e", "libell\xe9 montr\xe9 avec le lancer"},
+};
+
+// Every character that a formula can hold outside a label: the tokens'
+// (both cases of each letter), the digits and the blanks.  The formula
+// entry mode takes these keys.
+constexpr bool formula_character(char c) {
+    if (c >= '0' && c <= '9') return true;
+    if (c == ' ') return true;
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    for (const token &t : tokens)
+        for (const char k : t.text)
+            if (k == lower) return true;
+    return false;
+}
+
+}  // namespace toolkit::detail::dice
