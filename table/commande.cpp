@@ -21,6 +21,7 @@ inline constexpr std::string_view zero = "le nombre 0 ne désigne rien : les num
 inline constexpr std::string_view groupe = "un groupe compte de 1 à {} combattants";
 inline constexpr std::string_view valeur_attendue = "« {} » : un nombre ou une formule de dés est attendu après {}";
 inline constexpr std::string_view formule = "« {} » : formule « {} » refusée en position {} : {}";
+inline constexpr std::string_view signe_moins = "« {} » : la valeur « {} » ne peut pas commencer par un signe moins";
 inline constexpr std::string_view long_texte = "commande trop longue (254 caractères au plus)";
 }  // namespace t
 
@@ -76,6 +77,10 @@ std::string valeur(Lecture &l, std::string_view apres) {
             throw ErreurCommande{remplir(t::trop_grand, {v, std::to_string(nombre_max)})};
         return std::to_string(n);
     }
+    // The command says which way the points go ("-" damage, "+" healing):
+    // a value taken off as well, which the dice notation now reads (-1d4),
+    // would be a command mistyped ("--3").
+    if (v.front() == '-') throw ErreurCommande{remplir(t::signe_moins, {l.texte(), v})};
     int position = 0;
     if (const int s = des_verifier(v.c_str(), &position); s != TOOLKIT_DES_OK) {
         char message[256];
