@@ -481,9 +481,7 @@ int main(int argc, char *argv[]) {
         return statut_ok;
     }
     try {
-        const fs::path dossier = table::dossier_table(o->dossier);
-        table::preparer_dossier(dossier);
-        { const DonneesArmes verifiees{dossier}; }  // the files are checked before anything is done
+        const fs::path dossier = table::outil::table_prete<DonneesArmes>(o->dossier);
         table::Base base{dossier};
         if (!o->entrees.empty()) {
             hors_fenetre();

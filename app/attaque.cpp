@@ -433,12 +433,9 @@ int main(int argc, char *argv[]) {
         aide();
         return statut_ok;
     }
-    if (o->graine) des_graine(*o->graine);
-    else Init_srand();
+    table::outil::semer(*o);
     try {
-        const fs::path dossier = table::dossier_table(o->dossier);
-        table::preparer_dossier(dossier);
-        { const DonneesArmes verifiees{dossier}; }  // the files are checked before anything is done
+        const fs::path dossier = table::outil::table_prete<DonneesArmes>(o->dossier);
         table::Base base{dossier};
         if (!o->entrees.empty()) {
             hors_fenetre();

@@ -285,14 +285,10 @@ int main(int argc, char *argv[]) {
         vider();
         return statut_ok;
     }
-    if (o.graine) des_graine(*o.graine);
-    else Init_srand();
+    table::outil::semer(o);
 
     try {
-        const std::filesystem::path dossier = table::dossier_table(o.dossier);
-        table::preparer_dossier(dossier);
-        // The files are checked before anything is done.
-        { const Donnees verifiees{dossier}; }
+        const std::filesystem::path dossier = table::outil::table_prete<Donnees>(o.dossier);
         table::Base base{dossier};
         if (o.a("--nouveau") || o.a("--historique") || o.json || !o.entrees.empty() || (!motcle && entrees_en_flux()))
             table::outil::hors_fenetre();

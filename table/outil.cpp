@@ -102,6 +102,11 @@ std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
     return o;
 }
 
+void semer(const Options &o) {
+    if (o.graine) des_graine(*o.graine);
+    else Init_srand();
+}
+
 std::string refus(std::string_view entree, const erreur_saisie &e) {
     if (e.position > 0) return remplir(t::refusee_position, {entree, std::to_string(e.position), e.message});
     return remplir(t::refusee, {entree, e.message});

@@ -6,6 +6,7 @@
 
 #include "table/armes.hpp"
 #include "table/attaque.hpp"
+#include "table/dossier.hpp"
 #include "table/regles.hpp"
 
 #include <sys/types.h>
@@ -74,6 +75,20 @@ std::optional<unsigned> lire_graine(std::string_view texte);
 // without a value.
 std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
                                     std::initializer_list<std::string_view> drapeaux = {});
+
+// The dice from the seed given, else from the clock.
+void semer(const Options &o);
+
+// The table's folder, made with the example data on first use, its files
+// checked before anything is done by reading them as D (the data the
+// program reads at each entry).  Throws Erreur.
+template <class D>
+std::filesystem::path table_prete(const std::optional<std::string> &dossier_demande) {
+    std::filesystem::path dossier = dossier_table(dossier_demande);
+    preparer_dossier(dossier);
+    { const D verifiees{dossier}; }
+    return dossier;
+}
 
 // A refused entry, with the place of the fault when there is one.
 std::string refus(std::string_view entree, const erreur_saisie &e);
