@@ -20,8 +20,9 @@ inline constexpr std::string_view trop_grand = "le nombre {} est trop grand ({} 
 inline constexpr std::string_view zero = "le nombre 0 ne désigne rien : les numéros commencent à 1";
 inline constexpr std::string_view groupe = "un groupe compte de 1 à {} combattants";
 inline constexpr std::string_view valeur_attendue = "« {} » : un nombre ou une formule de dés est attendu après {}";
+inline constexpr std::string_view valeur_negative =
+    "« {} » : après {}, des dégâts, des soins ou des PV temporaires ne se comptent pas en négatif";
 inline constexpr std::string_view formule = "« {} » : formule « {} » refusée en position {} : {}";
-inline constexpr std::string_view signe_moins = "« {} » : la valeur « {} » ne peut pas commencer par un signe moins";
 inline constexpr std::string_view long_texte = "commande trop longue (254 caractères au plus)";
 }  // namespace t
 
@@ -70,6 +71,10 @@ private:
 std::string valeur(Lecture &l, std::string_view apres) {
     std::string v = l.reste();
     if (v.empty()) throw ErreurCommande{remplir(t::valeur_attendue, {l.texte(), apres})};
+    // The notation takes a minus in front ("-3"), but damage, healing and
+    // temporary hit points have no negative form: "--3" or "1+-2" is a slip
+    // of the finger, never a roll.  An initiative may be below zero.
+    if (v.front() == '-' && apres != "n") throw ErreurCommande{remplir(t::valeur_negative, {l.texte(), apres})};
     if (v.find_first_not_of("0123456789") == std::string::npos) {
         long long n = 0;
         const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
@@ -77,10 +82,6 @@ std::string valeur(Lecture &l, std::string_view apres) {
             throw ErreurCommande{remplir(t::trop_grand, {v, std::to_string(nombre_max)})};
         return std::to_string(n);
     }
-    // The command says which way the points go ("-" damage, "+" healing):
-    // a value taken off as well, which the dice notation now reads (-1d4),
-    // would be a command mistyped ("--3").
-    if (v.front() == '-') throw ErreurCommande{remplir(t::signe_moins, {l.texte(), v})};
     int position = 0;
     if (const int s = des_verifier(v.c_str(), &position); s != TOOLKIT_DES_OK) {
         char message[256];

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,22 +83,35 @@ class console_xterm : public ::testing::Test {
 protected:
     static inline pid_t xvfb_pid = -1;
     static inline std::string display;
+    // Xvfb's own messages, shown when it did not start.
+    static inline std::optional<temp_dir> xvfb_log_dir;
 
     static void SetUpTestSuite() {
         for (const char *tool : {"Xvfb", "xterm", "xdotool", "import"})
             if (!on_path(tool)) return;  // each test skips, naming the tool
         int fds[2];
         if (pipe(fds) != 0) return;
+        xvfb_log_dir.emplace();
+        const std::string log = *xvfb_log_dir / "xvfb.log";
         xvfb_pid = fork();
         if (xvfb_pid == 0) {
+            // Ends with the test process, even one killed at its timeout.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             // The display number chosen by Xvfb itself arrives on descriptor 3.
             dup2(fds[1], 3);
             const int null_fd = open("/dev/null", O_RDWR);
+            const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(null_fd, 0);
             dup2(null_fd, 1);
-            dup2(null_fd, 2);
+            dup2(log_fd >= 0 ? log_fd : null_fd, 2);
+            // -noreset: by default the server resets once its last client
+            // has left, and drops a client that connects during the reset
+            // ("Can't open display").  These tests start one client right
+            // after another has ended (the window's xterm after an xdotool
+            // call, the next case's xterm after the last one's window
+            // closed), which a loaded machine turns into that race.
             execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
+                   "-noreset", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -122,13 +136,15 @@ protected:
             waitpid(xvfb_pid, &status, 0);
             xvfb_pid = -1;
         }
+        xvfb_log_dir.reset();
     }
 
     void SetUp() override {
         for (const char *tool : {"Xvfb", "xterm", "xdotool", "import"})
             if (!on_path(tool))
                 GTEST_SKIP() << tool << " is not installed (tools/install-test-deps installs it)";
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start: "
+                                      << (xvfb_log_dir ? read_file(*xvfb_log_dir / "xvfb.log") : "");
     }
 
     // Everything these tests start sees the virtual display.
@@ -143,13 +159,17 @@ protected:
         return run_piped(argv, "", options(), 10s).out;
     }
 
+    // Waits as long as the relaunch itself may take to bring the window up
+    // on a loaded machine (the program's own run is given more).
     std::string find_window(const std::string &title) const {
         std::string id;
-        eventually([&] {
-            const std::string out = x_tool({"xdotool", "search", "--name", "^" + title + "$"});
-            id = out.substr(0, out.find('\n'));
-            return !id.empty();
-        });
+        eventually(
+            [&] {
+                const std::string out = x_tool({"xdotool", "search", "--name", "^" + title + "$"});
+                id = out.substr(0, out.find('\n'));
+                return !id.empty();
+            },
+            30s);
         return id;
     }
 

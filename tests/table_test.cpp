@@ -427,8 +427,7 @@ TEST(Table, CommandsThatDoNotParseOrNameNobodyChangeNothing) {
     t("A1");
     const Scene avant = t.scene();
     for (const char *c : {"", "x", "1", "A0", "A9", "0-3", "9-3", "1n", "1-3q", "1m", "1m9", "1m1+", "1m1+0",
-                          "101A2", "1-99999999999", "1-2d", "1r2", "ss", "1++", "nn", "1n3d0", "--3", "1+-2",
-                          "1++-1d4", "1--1d4"}) {
+                          "101A2", "1-99999999999", "1-2d", "1r2", "ss", "1++", "nn", "1n3d0", "--3", "1--3", "1+-2", "1++-1d4"}) {
         SCOPED_TRACE(c);
         EXPECT_THROW(t(c), ErreurCommande);
         EXPECT_EQ(t.scene(), avant);
