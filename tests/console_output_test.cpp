@@ -44,8 +44,8 @@ TEST(console_message_errno, common_numbers_have_their_french_text_in_latin1) {
         {EEXIST, "le fichier existe d\xe9j\xe0"},
         {ENXIO, "p\xe9riph\xe9rique absent"},
         {0, "aucune erreur"},
-        {99999, "erreur syst\xe8me n\xb0 99999"},
-        {-3, "erreur syst\xe8me n\xb0 -3"},
+        {99999, "erreur syst\xe8me num\xe9ro 99999"},
+        {-3, "erreur syst\xe8me num\xe9ro -3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.number);
@@ -60,8 +60,8 @@ TEST(console_message_errno, each_thread_keeps_its_own_text) {
     std::string other;
     std::thread t([&] { other = message_errno(70002); });
     t.join();
-    EXPECT_STREQ(mine, "erreur syst\xe8me n\xb0 70001");
-    EXPECT_EQ(other, "erreur syst\xe8me n\xb0 70002");
+    EXPECT_STREQ(mine, "erreur syst\xe8me num\xe9ro 70001");
+    EXPECT_EQ(other, "erreur syst\xe8me num\xe9ro 70002");
 }
 
 TEST(console_fin_sortie, a_lost_output_is_said_on_standard_error_with_status_1) {

@@ -682,7 +682,7 @@ TEST(Table, SystemErrorsAreTheToolkitsTextsInUtf8) {
     EXPECT_EQ(texte_errno(ENOSPC), "plus de place sur le disque");
     EXPECT_EQ(texte_errno(EACCES), "permission refusée");
     EXPECT_EQ(texte_errno(EIO), "erreur d'entrée-sortie");
-    EXPECT_EQ(texte_errno(123456), "erreur système n° 123456");
+    EXPECT_EQ(texte_errno(123456), "erreur système numéro 123456");
 }
 
 // The state for scripts: whatever a name holds, the line is JSON that gives

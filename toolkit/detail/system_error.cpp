@@ -109,7 +109,9 @@ constexpr error_entry errors[] = {
 #endif
 };
 
-constexpr latin1_text generic_text = "erreur système n°";
+// No degree sign: the display rule turns only letters into UTF-8, and a
+// stray Latin-1 byte would reach a UTF-8 terminal as it is.
+constexpr latin1_text generic_text = "erreur système numéro";
 
 }  // namespace
 
