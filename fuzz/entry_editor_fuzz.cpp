@@ -11,6 +11,7 @@
 // rest is typed.  Entries follow one another on the same history until the
 // keys are used up.
 #include "detail/entry_history.hpp"
+#include "detail/entry_keys.hpp"
 #include "detail/line_editor.hpp"
 
 #include <array>
@@ -36,9 +37,15 @@ void require(bool ok, const char *what) {
 // The screen row that the echo leaves, as a terminal shows it.
 class screen_model final : public echo_sink {
 public:
+    explicit screen_model(int mode) : mode_{mode} {}
     void show(std::string_view bytes) override {
         for (const char ch : bytes) {
             const auto c = static_cast<unsigned char>(ch);
+            // The formula mode rings for a key it refuses; the cursor stays.
+            if (c == '\a') {
+                require(mode_ == formula_mode, "bell outside the formula mode");
+                continue;
+            }
             if (c == '\b') {
                 require(cursor_ > 0, "BS left of the entry's start");
                 --cursor_;
@@ -58,6 +65,7 @@ public:
     }
 
 private:
+    int mode_;
     std::array<char, line_size> cells_{};
     std::size_t cursor_ = 0;
     std::size_t used_ = 0;
@@ -90,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::array<char, line_size + 2> guarded;
         guarded.fill('\x55');
         std::span<char, line_size> line{guarded.data() + 1, line_size};
-        screen_model screen;
+        screen_model screen{mode};
         const entry_outcome r = edit_line(mode, keys, screen, history, line);
         require(guarded.front() == '\x55' && guarded.back() == '\x55', "write outside the line");
         require(strnlen(line.data(), line_size) == r.length && r.length <= line_max, "line length");

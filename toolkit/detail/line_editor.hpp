@@ -44,7 +44,9 @@
 //
 // Bytes the editor sends: the line's own characters (which is also how the
 // cursor moves right), BS (8) to move left, a blank to clear a cell, a
-// recalled line in one write.  Nothing else: no control sequence, since it
+// recalled line in one write, and in the formula mode alone BEL (7) for a
+// key that mode refuses, which moves nothing.  Nothing else: no control
+// sequence, since it
 // does not know at which column it starts (the caller may have written a
 // prompt) and every move is relative; and no newline, which is the caller's
 // to write once the terminal has its ordinary settings back (the raw
