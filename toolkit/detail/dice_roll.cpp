@@ -819,6 +819,13 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
 namespace {
 
 void append_number(std::string &out, std::int64_t v) {
+    // Most faces are one digit (d4 to d10, and half of a d20): one byte
+    // pushed costs a fraction of a general conversion and append, and a
+    // million dice are a million numbers.
+    if (v >= 0 && v < 10) {
+        out.push_back(static_cast<char>('0' + v));
+        return;
+    }
     char buf[24];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, ec == std::errc{} ? end : buf);
