@@ -51,6 +51,9 @@
 #include "toolkit.h"
 
 #include "detail/calc_number.hpp"
+#include "detail/latin1.hpp"
+#include "detail/pause.hpp"
+#include "detail/terminal_entry.hpp"
 
 #include <array>
 #include <cassert>
@@ -337,8 +340,8 @@ void evaluate(std::string_view text, resultat_calc &r, details &d) {
 // Prints an error as the suite's tools have always shown it, then pauses:
 // every message ends up on the line of the pause's dots except the
 // division's, which has its own line.  The symbol goes out as the byte it
-// is; the word "parenthèses" goes through acc (into chfunc) at each of its
-// two places; the other accented messages through putsacc.
+// is; the word "parenthèses" is converted once (into chfunc) and shown at
+// both its places; the other accented messages as putsacc shows them.
 void report(const resultat_calc &r, const details &d) {
     switch (r.code) {
     case CALC_VALEUR:
@@ -346,18 +349,17 @@ void report(const resultat_calc &r, const details &d) {
     case CALC_VIDE: return;
     case CALC_SYMBOLE_INCONNU: std::fputs(r.message, stdout); break;
     case CALC_PARENTHESES_COMPTES: {
-        const char *ouvertes = acc(texte::parentheses_mot, chfunc);
-        const char *fermees = acc(texte::parentheses_mot, chfunc);  // the same buffer, the same word
-        std::printf(texte::parentheses_comptes, d.opened, ouvertes, d.closed, fermees);
+        const char *mot = toolkit::detail::convert_for_stdout(texte::parentheses_mot, chfunc);
+        std::printf(texte::parentheses_comptes, d.opened, mot, d.closed, mot);
         break;
     }
     case CALC_DIVISION_PAR_ZERO: std::puts(r.message); break;
     case CALC_TROP_LONGUE:
     case CALC_INCOMPLETE:
     case CALC_OPERATEUR_MANQUANT:
-    case CALC_PARENTHESE_AVANT: putsacc(r.message); break;
+    case CALC_PARENTHESE_AVANT: toolkit::detail::puts_converted(r.message, chfunc); break;
     }
-    Pause();
+    toolkit::detail::pause_once();
 }
 
 }  // namespace
@@ -372,7 +374,7 @@ extern "C" struct resultat_calc *evalue_calc(const char *expression, struct resu
 extern "C" float interpret_calc(const char *expression, int quitter) {
     // No text at all is taken like an empty one: the expression is typed.
     const char *texte = expression;
-    if (texte == nullptr || texte[0] == '\0') texte = nomajloc_interpret_calc(chfunc, quitter);
+    if (texte == nullptr || texte[0] == '\0') texte = toolkit::detail::entry_with_quit(chfunc, 5, quitter, historique);
     resultat_calc r;
     details d;
     evaluate(bounded(texte), r, d);

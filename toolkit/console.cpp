@@ -9,6 +9,7 @@
 #include "toolkit.h"
 #include "detail/fatal.hpp"
 #include "detail/latin1.hpp"
+#include "detail/pause.hpp"
 #include "detail/relaunch_platform.hpp"
 #include "detail/system_error.hpp"
 #include "detail/xterm_plan.hpp"
@@ -22,23 +23,9 @@
 #include <string>
 #include <string_view>
 
-extern "C" int Pause(void) {
-    std::fputs("...", stdout);
-    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
-    return std::getchar();
-}
+extern "C" int Pause(void) { return toolkit::detail::pause_once(); }
 
-extern "C" int Pause_entree(void) {
-    std::fputs("...", stdout);
-    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
-    // Enter as the terminal gives it in its ordinary settings (a line feed)
-    // or as it came while the terminal was raw (a carriage return, from a
-    // paste or keys typed ahead during an entry).  What follows that Enter
-    // is not read: it is the start of the next entry.
-    const int first = std::getchar();
-    for (int c = first; c != EOF && c != '\n' && c != '\r';) c = std::getchar();
-    return first;
-}
+extern "C" int Pause_entree(void) { return toolkit::detail::pause_for_enter(); }
 
 extern "C" void DPause(void) { toolkit::detail::double_pause(); }
 
@@ -56,7 +43,7 @@ extern "C" int Fuck(void) {
     };
     std::putchar('\n');
     for (const char *line : art) std::puts(line);
-    return Pause();
+    return toolkit::detail::pause_once();
 }
 
 extern "C" void Erreur(int type) {
@@ -116,21 +103,21 @@ constexpr const char *no_window_notice =
 // for texts handed over.
 void show_notice(const char *latin1) {
     std::string utf8(2 * std::strlen(latin1) + 1, '\0');
-    toolkit::detail::show_notice(linux_acc(latin1, utf8.data()));
+    toolkit::detail::show_notice(toolkit::detail::convert_for_programs(latin1, utf8.data()));
 }
 
 void say_late_window(std::string_view program, int seconds_left) {
     char text[256];
     const std::string name{program};
     std::snprintf(text, sizeof text, late_window_message, name.c_str(), seconds_left);
-    putsacc(text);
+    toolkit::detail::puts_converted(text, chfunc);
     std::fflush(stdout);
 }
 
 // Tells what happened, on standard output and, for a user without a
 // terminal, in a notice; a notice needs a display to be seen on.
 void report(const char *message, const char *notice) {
-    putsacc(message);
+    toolkit::detail::puts_converted(message, chfunc);
     std::fflush(stdout);
     if (notice != nullptr && !toolkit::detail::output_is_terminal() && toolkit::detail::graphical_display())
         show_notice(notice);
@@ -212,7 +199,7 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     // The converted title stays in chfunc.  acc converts through a work
     // buffer of its own, so a title that itself stands in chfunc comes out
     // whole.
-    acc(titre != nullptr ? titre : "", chfunc);
+    toolkit::detail::convert_for_stdout(titre != nullptr ? titre : "", chfunc);
 
     std::printf("</%s\\>\n", dashes.c_str());
     std::printf("/ %s \\\n", blanks.c_str());
