@@ -10,13 +10,13 @@ toolkit_add_bench(app_bench SOURCES app_bench.cpp LIBS util)
 # README's choice of a static library: the C++ runtime shared (the toolkit
 # still static), and the toolkit itself a shared library (which brings the
 # shared C++ runtime with it), built from the same objects.
-add_executable(tirandelle_shared_runtime ${PROJECT_SOURCE_DIR}/app/main.cpp)
+add_executable(tirandelle_shared_runtime ${PROJECT_SOURCE_DIR}/app/tirandelle.cpp)
 target_link_libraries(tirandelle_shared_runtime PRIVATE tirandelle::toolkit)
 add_library(tirandelle_toolkit_shared SHARED $<TARGET_OBJECTS:tirandelle_toolkit>)
 target_link_libraries(tirandelle_toolkit_shared PRIVATE m)
 set_target_properties(tirandelle_toolkit_shared PROPERTIES LINKER_LANGUAGE CXX
                       LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-add_executable(tirandelle_shared_toolkit ${PROJECT_SOURCE_DIR}/app/main.cpp)
+add_executable(tirandelle_shared_toolkit ${PROJECT_SOURCE_DIR}/app/tirandelle.cpp)
 target_include_directories(tirandelle_shared_toolkit PRIVATE ${PROJECT_SOURCE_DIR}/toolkit)
 target_link_libraries(tirandelle_shared_toolkit PRIVATE tirandelle_toolkit_shared)
 set_target_properties(tirandelle_shared_runtime tirandelle_shared_toolkit PROPERTIES

@@ -28,7 +28,20 @@ toolkit_add_test(text_test
   DEPENDS text_index_driver text_lines_driver erreur_driver
   TIMEOUT 30)
 
-# The toolkit's units and internal pieces call one another one way only.
+# The toolkit's units and internal pieces call one another one way only: no
+# cycle, no unit calling another unit, no piece calling up into a unit.
 add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
-  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:tirandelle::toolkit>)
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:tirandelle::toolkit>
+          ${PROJECT_SOURCE_DIR}/toolkit)
 set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)
+
+# Only the names the header declares leave the library.  Read with the
+# host's nm from an ELF archive: the Windows build's archive names its
+# symbols in its own way, and its names are the same code's.
+if(NOT WIN32)
+  add_test(NAME toolkit_symbols.only_declared_names_leave_the_library
+    COMMAND ${CMAKE_COMMAND} -E env CC=${CMAKE_CXX_COMPILER}
+            bash ${CMAKE_CURRENT_SOURCE_DIR}/exported_names_test.sh $<TARGET_FILE:tirandelle::toolkit>
+            ${PROJECT_SOURCE_DIR}/toolkit/toolkit.h)
+  set_tests_properties(toolkit_symbols.only_declared_names_leave_the_library PROPERTIES TIMEOUT 30)
+endif()

@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The toolkit's units and internal pieces call one another one way only: no
-# object of the library needs, directly or through others, an object that
-# needs it.  Reads the symbol tables of the static library given as the
-# only argument; each object's needs are the strong definitions (code, data)
-# of the other objects that it refers to.  Prints every cycle found, as the
-# chain of objects and, for each link, one symbol it goes through.
+# The toolkit's units and internal pieces call one another one way only.
+# Units (the files right in the toolkit folder, given as second argument)
+# are the adapters behind the header: no unit needs another unit, and no
+# internal piece needs a unit; only the shared state the header declares
+# (globals.cpp) is read and written by several units.  And no object of the
+# library needs, directly or through others, an object that needs it.
+# Reads the symbol tables of the static library given as first argument;
+# each object's needs are the strong definitions (code, data) of the other
+# objects that it refers to.  Prints every sideways or upward call and every
+# cycle found, as the chain of objects and, for each link, one symbol it
+# goes through.
 set -euo pipefail
 lib=$1
+units_dir=${2:-}
+shared_state=globals.cpp.o
 
 declare -A owner       # symbol -> object that defines it
 declare -A edge_symbol # "from to" -> one symbol from needs of to
@@ -34,10 +41,23 @@ if ((${#owner[@]} == 0)); then
   exit 1
 fi
 
+declare -A is_unit  # object -> 1 for the adapters behind the header
+if [[ -n $units_dir ]]; then
+  for source in "$units_dir"/*.cpp; do is_unit[$(basename "$source").o]=1; done
+fi
+found=0
+for edge in "${!edge_symbol[@]}"; do
+  from=${edge% *} to=${edge#* }
+  [[ -n ${is_unit[$to]:-} ]] || continue
+  if [[ $to == "$shared_state" && -n ${is_unit[$from]:-} ]]; then continue; fi
+  if [[ -n ${is_unit[$from]:-} ]]; then what="unit calls unit"; else what="piece calls up into"; fi
+  echo "$what: $from -(${edge_symbol[$edge]})-> $to" | c++filt
+  found=1
+done
+
 # Depth-first search from each object; a path that comes back to an object
 # on it is a cycle.
 declare -A state  # object -> "on-path" or "done"
-found=0
 path=()
 visit() {
   local object=$1 next
@@ -65,4 +85,4 @@ for object in "${!needs[@]}"; do
 done
 
 if ((found)); then exit 1; fi
-echo "no object of $(basename "$lib") needs one that needs it"
+echo "no object of $(basename "$lib") needs one that needs it, nor a unit beside or above it"

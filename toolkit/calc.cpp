@@ -51,6 +51,10 @@
 #include "toolkit.h"
 
 #include "detail/calc_number.hpp"
+#include "detail/latin1.hpp"
+#include "detail/latin1_text.hpp"
+#include "detail/pause.hpp"
+#include "detail/terminal_entry.hpp"
 
 #include <array>
 #include <cassert>
@@ -68,28 +72,28 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 
 // ---------------------------------------------------------------------------
 // The calculator's texts, exactly as they are printed, before conversion for
-// the terminal.  They are stored in Latin-1 and reach callers of evalue_calc
-// that way; interpret_calc sends the accented ones through acc or putsacc.
-// (Literals are split after each escape: a hex escape swallows every hex
-// digit that follows it, so "\xe8" "te" must not be written "\xe8te".)
+// the terminal.  Written in UTF-8 here and stored in Latin-1 (converted at
+// compile time, latin1_text.hpp); they reach callers of evalue_calc that
+// way; interpret_calc sends the accented ones through acc or putsacc.
 // ---------------------------------------------------------------------------
 namespace texte {
+using toolkit::detail::latin1_literal;
 // With the symbol as the single byte it is (interpret_calc prints it so,
 // unconverted); no newline.
-constexpr char symbole_inconnu[] = "Erreur: le symbole %c n'est pas reconnu";
+constexpr latin1_literal symbole_inconnu{"Erreur: le symbole %c n'est pas reconnu"};
 // With the counts of '(' and ')' and the word below at both places;
 // interpret_calc prints the word converted by acc, once for each place; no
 // newline.
-constexpr char parentheses_comptes[] = "Erreur: %d %s ouvertes, %d %s fermees";
-constexpr char parentheses_mot[] = "parenth\xe8" "ses";
+constexpr latin1_literal parentheses_comptes{"Erreur: %d %s ouvertes, %d %s fermees"};
+constexpr latin1_literal parentheses_mot{"parenthèses"};
 // interpret_calc prints it with puts: followed by a newline.
-constexpr char division_par_zero[] = "Erreur: Division par 0 !!!";
+constexpr latin1_literal division_par_zero{"Erreur: Division par 0 !!!"};
 // interpret_calc prints these with putsacc; no newline, so the pause's dots
 // end the line like the others.
-constexpr char trop_longue[] = "Erreur: expression trop longue (254 caract\xe8" "res au plus)";
-constexpr char incomplete[] = "Erreur: expression incompl\xe8" "te";
-constexpr char operateur_manquant[] = "Erreur: op\xe9" "rateur manquant";
-constexpr char parenthese_avant[] = "Erreur: parenth\xe8" "se ferm\xe9" "e avant d'\xea" "tre ouverte";
+constexpr latin1_literal trop_longue{"Erreur: expression trop longue (254 caractères au plus)"};
+constexpr latin1_literal incomplete{"Erreur: expression incomplète"};
+constexpr latin1_literal operateur_manquant{"Erreur: opérateur manquant"};
+constexpr latin1_literal parenthese_avant{"Erreur: parenthèse fermée avant d'être ouverte"};
 }  // namespace texte
 
 // The longest text accepted: an entry line.  Each '(' is one character, so
@@ -270,14 +274,14 @@ struct details {
 // Every message fits the caller's buffer: the fixed ones, and the counts
 // message with the largest counts an accepted text can hold.
 constexpr std::size_t longest_count = 3;  // at most 254 of each
-static_assert(std::size(texte::symbole_inconnu) <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  std::size(texte::parentheses_comptes) + 2 * std::size(texte::parentheses_mot) +
+static_assert((texte::symbole_inconnu.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  (texte::parentheses_comptes.size + 1) + 2 * (texte::parentheses_mot.size + 1) +
                           2 * longest_count <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  std::size(texte::division_par_zero) <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  std::size(texte::trop_longue) <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  std::size(texte::incomplete) <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  std::size(texte::operateur_manquant) <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  std::size(texte::parenthese_avant) <= TOOLKIT_CALC_MESSAGE_SIZE,
+                  (texte::division_par_zero.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  (texte::trop_longue.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  (texte::incomplete.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  (texte::operateur_manquant.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  (texte::parenthese_avant.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE,
               "a message is cut by the result's buffer");
 
 // The caller's text, read no further than one byte past the longest text
@@ -313,22 +317,22 @@ void evaluate(std::string_view text, resultat_calc &r, details &d) {
             return;
         }
         if (f == CALC_SYMBOLE_INCONNU) {
-            std::snprintf(r.message, sizeof r.message, texte::symbole_inconnu, e.bad_symbol());
+            std::snprintf(r.message, sizeof r.message, texte::symbole_inconnu.c_str(), e.bad_symbol());
         } else if (f == CALC_PARENTHESES_COMPTES) {
             d = {e.opened(), e.closed()};
-            std::snprintf(r.message, sizeof r.message, texte::parentheses_comptes, d.opened,
-                          texte::parentheses_mot, d.closed, texte::parentheses_mot);
+            std::snprintf(r.message, sizeof r.message, texte::parentheses_comptes.c_str(), d.opened,
+                          texte::parentheses_mot.c_str(), d.closed, texte::parentheses_mot.c_str());
         }
     }
     r.code = f;
     r.valeur = sentinel_erreur;
     const char *fixe = nullptr;
     switch (f) {
-    case CALC_DIVISION_PAR_ZERO: fixe = texte::division_par_zero; break;
-    case CALC_TROP_LONGUE: fixe = texte::trop_longue; break;
-    case CALC_INCOMPLETE: fixe = texte::incomplete; break;
-    case CALC_OPERATEUR_MANQUANT: fixe = texte::operateur_manquant; break;
-    case CALC_PARENTHESE_AVANT: fixe = texte::parenthese_avant; break;
+    case CALC_DIVISION_PAR_ZERO: fixe = texte::division_par_zero.c_str(); break;
+    case CALC_TROP_LONGUE: fixe = texte::trop_longue.c_str(); break;
+    case CALC_INCOMPLETE: fixe = texte::incomplete.c_str(); break;
+    case CALC_OPERATEUR_MANQUANT: fixe = texte::operateur_manquant.c_str(); break;
+    case CALC_PARENTHESE_AVANT: fixe = texte::parenthese_avant.c_str(); break;
     default: break;  // composed above
     }
     if (fixe != nullptr) std::snprintf(r.message, sizeof r.message, "%s", fixe);
@@ -337,8 +341,8 @@ void evaluate(std::string_view text, resultat_calc &r, details &d) {
 // Prints an error as the suite's tools have always shown it, then pauses:
 // every message ends up on the line of the pause's dots except the
 // division's, which has its own line.  The symbol goes out as the byte it
-// is; the word "parenthèses" goes through acc (into chfunc) at each of its
-// two places; the other accented messages through putsacc.
+// is; the word "parenthèses" is converted once (into chfunc) and shown at
+// both its places; the other accented messages as putsacc shows them.
 void report(const resultat_calc &r, const details &d) {
     switch (r.code) {
     case CALC_VALEUR:
@@ -346,18 +350,17 @@ void report(const resultat_calc &r, const details &d) {
     case CALC_VIDE: return;
     case CALC_SYMBOLE_INCONNU: std::fputs(r.message, stdout); break;
     case CALC_PARENTHESES_COMPTES: {
-        const char *ouvertes = acc(texte::parentheses_mot, chfunc);
-        const char *fermees = acc(texte::parentheses_mot, chfunc);  // the same buffer, the same word
-        std::printf(texte::parentheses_comptes, d.opened, ouvertes, d.closed, fermees);
+        const char *mot = toolkit::detail::convert_for_stdout(texte::parentheses_mot.c_str(), chfunc);
+        std::printf(texte::parentheses_comptes.c_str(), d.opened, mot, d.closed, mot);
         break;
     }
     case CALC_DIVISION_PAR_ZERO: std::puts(r.message); break;
     case CALC_TROP_LONGUE:
     case CALC_INCOMPLETE:
     case CALC_OPERATEUR_MANQUANT:
-    case CALC_PARENTHESE_AVANT: putsacc(r.message); break;
+    case CALC_PARENTHESE_AVANT: toolkit::detail::puts_converted(r.message, chfunc); break;
     }
-    Pause();
+    toolkit::detail::pause_once();
 }
 
 }  // namespace
@@ -372,7 +375,7 @@ extern "C" struct resultat_calc *evalue_calc(const char *expression, struct resu
 extern "C" float interpret_calc(const char *expression, int quitter) {
     // No text at all is taken like an empty one: the expression is typed.
     const char *texte = expression;
-    if (texte == nullptr || texte[0] == '\0') texte = nomajloc_interpret_calc(chfunc, quitter);
+    if (texte == nullptr || texte[0] == '\0') texte = toolkit::detail::entry_with_quit(chfunc, 5, quitter, historique);
     resultat_calc r;
     details d;
     evaluate(bounded(texte), r, d);

@@ -9,6 +9,8 @@
 #include "toolkit.h"
 #include "detail/fatal.hpp"
 #include "detail/latin1.hpp"
+#include "detail/latin1_text.hpp"
+#include "detail/pause.hpp"
 #include "detail/relaunch_platform.hpp"
 #include "detail/system_error.hpp"
 #include "detail/xterm_plan.hpp"
@@ -22,23 +24,9 @@
 #include <string>
 #include <string_view>
 
-extern "C" int Pause(void) {
-    std::fputs("...", stdout);
-    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
-    return std::getchar();
-}
+extern "C" int Pause(void) { return toolkit::detail::pause_once(); }
 
-extern "C" int Pause_entree(void) {
-    std::fputs("...", stdout);
-    toolkit::detail::flush_stdout();  // the prompt must be on screen before the read waits
-    // Enter as the terminal gives it in its ordinary settings (a line feed)
-    // or as it came while the terminal was raw (a carriage return, from a
-    // paste or keys typed ahead during an entry).  What follows that Enter
-    // is not read: it is the start of the next entry.
-    const int first = std::getchar();
-    for (int c = first; c != EOF && c != '\n' && c != '\r';) c = std::getchar();
-    return first;
-}
+extern "C" int Pause_entree(void) { return toolkit::detail::pause_for_enter(); }
 
 extern "C" void DPause(void) { toolkit::detail::double_pause(); }
 
@@ -56,7 +44,7 @@ extern "C" int Fuck(void) {
     };
     std::putchar('\n');
     for (const char *line : art) std::puts(line);
-    return Pause();
+    return toolkit::detail::pause_once();
 }
 
 extern "C" void Erreur(int type) {
@@ -85,52 +73,54 @@ extern "C" void Erreur(int type) {
 
 namespace {
 
-// Messages on standard output, Latin-1 as stored.
-constexpr const char *too_long_message = "\nTexte trop long pour relancer le programme dans xterm.\n";
-constexpr const char *no_display_message =
-    "\nAucun affichage graphique n'a \xe9t\xe9 trouv\xe9, xterm ne peut pas ouvrir de fen\xeatre.\n";
-constexpr const char *missing_message =
-    "\nxterm n'a pas \xe9t\xe9 trouv\xe9, il est conseill\xe9 d'installer xterm.\n";
-constexpr const char *no_window_message =
-    "\nLa fen\xeatre de xterm ne s'est pas ouverte, il est conseill\xe9 de v\xe9rifier l'affichage "
-    "graphique.\n";
+using toolkit::detail::latin1_literal;
+
+// The relaunch's catalogue.  Messages on standard output:
+constexpr latin1_literal too_long_message{"\nTexte trop long pour relancer le programme dans xterm.\n"};
+constexpr latin1_literal no_display_message{
+    "\nAucun affichage graphique n'a été trouvé, xterm ne peut pas ouvrir de fenêtre.\n"};
+constexpr latin1_literal missing_message{
+    "\nxterm n'a pas été trouvé, il est conseillé d'installer xterm.\n"};
+constexpr latin1_literal no_window_message{
+    "\nLa fenêtre de xterm ne s'est pas ouverte, il est conseillé de vérifier l'affichage "
+    "graphique.\n"};
 
 // Said when a terminal program ended before its window came up, which it
 // may open a little later (one that hands it to a server of its own).
 // Format: the program's name, then the most seconds left.
-constexpr const char *late_window_message =
-    "\nEn attente de la fen\xeatre de %s, qui peut s'ouvrir avec retard (%d secondes au plus).\n";
+constexpr latin1_literal late_window_message{
+    "\nEn attente de la fenêtre de %s, qui peut s'ouvrir avec retard (%d secondes au plus).\n"};
 
-// Notices for a user who sees no terminal (Latin-1 here, UTF-8 in the file).
-constexpr const char *too_long_notice = "Texte trop long pour relancer le programme dans xterm.\n";
-constexpr const char *missing_notice =
-    "xterm n'a pas \xe9t\xe9 trouv\xe9, il est n\xe9" "cessaire pour une utilisation de Talvorne hors "
+// Notices for a user who sees no terminal (written UTF-8 into the notice).
+constexpr latin1_literal too_long_notice{"Texte trop long pour relancer le programme dans xterm.\n"};
+constexpr latin1_literal missing_notice{
+    "xterm n'a pas été trouvé, il est nécessaire pour une utilisation de Talvorne hors "
     "terminal.\n"
-    "Sans xterm, Talvorne doit \xea" "tre ex\xe9" "cut\xe9 depuis le terminal.\n";
-constexpr const char *no_window_notice =
-    "La fen\xeatre de xterm ne s'est pas ouverte, elle est n\xe9" "cessaire pour une utilisation de Talvorne "
+    "Sans xterm, Talvorne doit être exécuté depuis le terminal.\n"};
+constexpr latin1_literal no_window_notice{
+    "La fenêtre de xterm ne s'est pas ouverte, elle est nécessaire pour une utilisation de Talvorne "
     "hors terminal.\n"
-    "Sans fen\xeatre, Talvorne doit \xea" "tre ex\xe9" "cut\xe9 depuis le terminal.\n";
+    "Sans fenêtre, Talvorne doit être exécuté depuis le terminal.\n"};
 
 // The notice goes to another program: converted with linux_acc, the rule
 // for texts handed over.
 void show_notice(const char *latin1) {
     std::string utf8(2 * std::strlen(latin1) + 1, '\0');
-    toolkit::detail::show_notice(linux_acc(latin1, utf8.data()));
+    toolkit::detail::show_notice(toolkit::detail::convert_for_programs(latin1, utf8.data()));
 }
 
 void say_late_window(std::string_view program, int seconds_left) {
     char text[256];
     const std::string name{program};
-    std::snprintf(text, sizeof text, late_window_message, name.c_str(), seconds_left);
-    putsacc(text);
+    std::snprintf(text, sizeof text, late_window_message.c_str(), name.c_str(), seconds_left);
+    toolkit::detail::puts_converted(text, chfunc);
     std::fflush(stdout);
 }
 
 // Tells what happened, on standard output and, for a user without a
 // terminal, in a notice; a notice needs a display to be seen on.
 void report(const char *message, const char *notice) {
-    putsacc(message);
+    toolkit::detail::puts_converted(message, chfunc);
     std::fflush(stdout);
     if (notice != nullptr && !toolkit::detail::output_is_terminal() && toolkit::detail::graphical_display())
         show_notice(notice);
@@ -157,7 +147,7 @@ extern "C" void startxterm(int argc, char *const argv[], const char *titre, cons
                                      .cwd = detail::current_folder(),
                                      .exe = detail::own_executable()});
     if (plan.status == detail::plan_status::too_long) {
-        report(too_long_message, too_long_notice);
+        report(too_long_message.c_str(), too_long_notice.c_str());
         return;  // the program goes on where it is
     }
     if (plan.status != detail::plan_status::ready) return;  // nowhere to start it from
@@ -167,14 +157,14 @@ extern "C" void startxterm(int argc, char *const argv[], const char *titre, cons
 
     std::fflush(nullptr);  // the caller's buffered output must not be lost
     if (!detail::graphical_display()) {
-        report(no_display_message, nullptr);
+        report(no_display_message.c_str(), nullptr);
     } else {
         // Returns only when no window came up.
         const auto attempt = detail::open_window(plan, detail::desktop_name(), say_late_window);
         if (attempt.xterm_started)
-            report(no_window_message, no_window_notice);
+            report(no_window_message.c_str(), no_window_notice.c_str());
         else
-            report(missing_message, missing_notice);
+            report(missing_message.c_str(), missing_notice.c_str());
     }
     detail::start_directly(plan);  // returns only when it fails: the caller goes on here
 }
@@ -212,7 +202,7 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     // The converted title stays in chfunc.  acc converts through a work
     // buffer of its own, so a title that itself stands in chfunc comes out
     // whole.
-    acc(titre != nullptr ? titre : "", chfunc);
+    toolkit::detail::convert_for_stdout(titre != nullptr ? titre : "", chfunc);
 
     std::printf("</%s\\>\n", dashes.c_str());
     std::printf("/ %s \\\n", blanks.c_str());

@@ -31,17 +31,8 @@
 #include <memory>
 #include <string_view>
 
-// The shared scratch text.  Written by putsacc (the converted message), acc
-// when a caller hands it chfunc (the calculator's word for brackets), Titre
-// (the converted banner title), startxterm (the converted window title),
-// Efface_char (its work area, so Local_user too), and chiffre_lettre and
-// interpret_calc, whose line editor types into it.  Each reads it right after.
-char chfunc[TOOLKIT_CHFUNC_SIZE];
 
 namespace {
-constexpr std::size_t acc_work_size = 4096;     // acc's own work buffer
-constexpr std::size_t putsacc_work_size = 512;  // putsacc's copy of the message
-
 struct free_deleter {
     void operator()(void *p) const noexcept { std::free(p); }
 };
@@ -54,37 +45,11 @@ using heap_ptr = std::unique_ptr<T, free_deleter>;
 // Display conversion.
 // ---------------------------------------------------------------------------
 
-extern "C" char *linux_acc(const char *src, char *dst) {
-    // For a text handed to another program: the UTF-8 form on every
-    // platform.  The caller gives room for the whole conversion: twice the
-    // source plus one.
-    const std::string_view text{src};
-    toolkit::detail::latin1_to_display(text, std::span<char>{dst, 2 * text.size() + 1});
-    return dst;
-}
+extern "C" char *linux_acc(const char *src, char *dst) { return toolkit::detail::convert_for_programs(src, dst); }
 
-extern "C" char *acc(const char *src, char *dest) {
-    // For a text printed on standard output (in a Windows console, its code
-    // page).  Through a work buffer of its own, so src and dest may be one
-    // buffer.  A conversion longer than 4095 bytes is cut there, between
-    // characters.
-    std::array<char, acc_work_size> work;
-    const std::size_t n = toolkit::detail::latin1_for_stdout(src, work);
-    std::memcpy(dest, work.data(), n + 1);
-    return dest;
-}
+extern "C" char *acc(const char *src, char *dest) { return toolkit::detail::convert_for_stdout(src, dest); }
 
-extern "C" void putsacc(const char *msg) {
-    // Messages are cut at 511 bytes, the size of the work copy, and never
-    // inside a character, which would leave half of it to be taken for
-    // Latin-1 letters.
-    std::array<char, putsacc_work_size> work;
-    const std::string_view text{msg};
-    const std::size_t n = toolkit::detail::display_prefix(text, work.size() - 1);
-    std::memcpy(work.data(), text.data(), n);
-    work[n] = '\0';
-    toolkit::detail::write_for_stdout(acc(work.data(), chfunc));
-}
+extern "C" void putsacc(const char *msg) { toolkit::detail::puts_converted(msg, chfunc); }
 
 extern "C" char *invers_acc(const char *, char *dest) { return dest; }
 
@@ -228,23 +193,9 @@ extern "C" int index_ch_last(const char *text, const char *pattern) {
     return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
 }
 
+// chfunc is the work area.
 extern "C" void Efface_char(char *text, const char *pattern) {
-    const std::string_view pat{pattern};
-    const char *const found = std::strstr(text, pattern);
-    if (found == nullptr) return;
-    // chfunc is the work area: the tail from the occurrence on is cut to
-    // what chfunc holds, then the pattern goes.  memmove keeps this sound
-    // even when a caller hands chfunc itself (or a part of it) as text.
-    const std::size_t tail = strnlen(found, sizeof chfunc - 1);
-    const std::size_t skip = std::min(pat.size(), tail);
-    std::memmove(chfunc, found + skip, tail - skip);
-    chfunc[tail - skip] = '\0';
-    if (skip == 0) {
-        // An empty pattern removes nothing: text stays as it is and chfunc
-        // holds its (possibly cut) copy.
-        return;
-    }
-    std::memmove(text, chfunc, tail - skip + 1);
+    toolkit::detail::erase_first(text, pattern, chfunc, sizeof chfunc);
 }
 
 extern "C" void Efface_n(char *text) {

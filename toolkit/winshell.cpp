@@ -24,6 +24,7 @@
 // drive letters.
 
 #include "toolkit.h"
+#include "detail/latin1.hpp"
 #include "detail/platform.hpp"
 #include "detail/win_queries.hpp"
 
@@ -79,7 +80,8 @@ void keep_last_component(char *path, const char *separator) noexcept {
     }
     path[text.size()] = '\0';
     // Each cut drops the first separator and everything before it.
-    while (std::strstr(path, separator) != nullptr) Efface_char(path, separator);
+    // chfunc is the work area, as Efface_char's.
+    while (std::strstr(path, separator) != nullptr) toolkit::detail::erase_first(path, separator, chfunc, sizeof chfunc);
 }
 
 char *user_name_from(const char *scratch_path, char *buf) noexcept {

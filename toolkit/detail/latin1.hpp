@@ -101,6 +101,20 @@ std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept;
 // characters are counted as one all the same.
 std::size_t display_width(std::string_view src) noexcept;
 
+// The display services behind the text operations, for every unit that
+// shows a Latin-1 text.  convert_for_stdout: the whole text as standard
+// output wants it, into dest (4096 bytes; src and dest may be one buffer).
+// convert_for_programs: the UTF-8 form, into twice the source plus one.
+// puts_converted: a message of up to 511 bytes converted into scratch (4096
+// bytes, left holding it) and written to standard output.
+char *convert_for_stdout(const char *src, char *dest) noexcept;
+char *convert_for_programs(const char *src, char *dst) noexcept;
+void puts_converted(const char *msg, char *scratch);
+
+// Removes the first occurrence of pattern from text, through work (of
+// work_size bytes, left holding the tail after the pattern).
+void erase_first(char *text, const char *pattern, char *work, std::size_t work_size) noexcept;
+
 #if defined(_WIN32)
 // For a Windows console whose output code page is code_page: every
 // character of src written as that code page has it, '?' when it has none

@@ -4,6 +4,8 @@
 
 #include "detail/system_error.hpp"
 
+#include "detail/latin1_text.hpp"
+
 #include "detail/latin1.hpp"
 
 #include <array>
@@ -25,30 +27,16 @@ namespace toolkit::detail {
 
 namespace {
 
-// A text written in UTF-8 here (so that grep finds it as it is shown) and
-// stored as Latin-1 bytes, converted at compile time.  Only ASCII and the
-// letters of Latin-1 may stand in it: anything else fails the build.
+// A text of the table, converted at compile time (latin1_text.hpp), in a
+// room of one size for all of them.
 struct latin1_text {
     static constexpr std::size_t capacity = error_text_size;
     std::array<char, capacity> bytes{};
     std::size_t size = 0;
 
     template <std::size_t N>
-    consteval latin1_text(const char (&utf8)[N]) {  // NOLINT: implicit on purpose, for the table
-        for (std::size_t i = 0; i + 1 < N; ++i) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            unsigned value = c;
-            if (c == 0xC2 || c == 0xC3) {
-                const auto next = static_cast<unsigned char>(utf8[++i]);
-                if (next < 0x80 || next > 0xBF) throw "not UTF-8";
-                value = c == 0xC2 ? next : next + 0x40U;
-            } else if (c >= 0x80) {
-                throw "outside Latin-1";
-            }
-            if (size + 1 >= capacity) throw "too long";
-            bytes[size++] = static_cast<char>(value);
-        }
-    }
+    consteval latin1_text(const char (&utf8)[N])  // NOLINT: implicit on purpose, for the table
+        : size{utf8_to_latin1(utf8, N - 1, bytes.data(), capacity)} {}
     constexpr std::string_view view() const { return {bytes.data(), size}; }
 };
 
