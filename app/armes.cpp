@@ -76,7 +76,8 @@ constexpr std::string_view sans_arme = "aucune (s1 en choisit une)";
 constexpr std::string_view arme_nommee = "{} {}";
 constexpr std::string_view toutes = "Les armes de la table :";
 constexpr std::string_view classees = "Armes {} contre la défense {}, la meilleure d'abord :";
-constexpr std::string_view classees_sans_defense = "Armes {} par dégâts moyens d'un coup (défense inconnue : a15 la fixe) :";
+constexpr std::string_view classees_sans_defense =
+    "Armes {} par dégâts moyens d'un coup (défense inconnue : a15 la fixe) :";
 constexpr std::string_view de_melee = "de mêlée";
 constexpr std::string_view a_distance = "à distance";
 constexpr std::string_view aucune_du_type = "  aucune arme {} dans armes.toml";
@@ -128,8 +129,8 @@ std::variant<table::saisie_armes, table::erreur_saisie> verifier(std::string_vie
     if (l.erreur) return *l.erreur;
     const table::saisie_armes s = *l.saisie;
     const int n = static_cast<int>(c.d.armes.size());
-    const bool numero = s.commande == table::commande_armes::fiche ||
-                        (s.commande == table::commande_armes::courante && s.valeur);
+    const bool numero =
+        s.commande == table::commande_armes::fiche || (s.commande == table::commande_armes::courante && s.valeur);
     if (numero && n == 0) return table::erreur_saisie{0, std::string{t::aucune_arme}};
     if (numero && (*s.valeur < 1 || *s.valeur > n))
         return table::erreur_saisie{0, table::remplir(t::pas_d_arme, {std::to_string(*s.valeur), std::to_string(n)})};
@@ -155,8 +156,8 @@ std::string cadre_droite(std::string_view s, int largeur) {
 // One line of the table, in 79 columns: the mark of the current weapon,
 // then each column at its width, numbers to the right.
 std::string rangee(std::string_view marque, std::string_view numero, std::string_view nom, std::string_view type,
-                   std::string_view degats, std::string_view bonus, std::string_view critique,
-                   std::string_view toucher, std::string_view moyenne) {
+                   std::string_view degats, std::string_view bonus, std::string_view critique, std::string_view toucher,
+                   std::string_view moyenne) {
     return std::string{marque} + cadre_droite(numero, 3) + " " + table::ajuster(nom, 22) + " " +
            table::ajuster(type, 8) + " " + table::ajuster(degats, 12) + " " + cadre_droite(bonus, 5) + " " +
            cadre_droite(critique, 5) + " " + cadre_droite(toucher, 7) + "  " + cadre_droite(moyenne, 8);
@@ -189,12 +190,13 @@ std::vector<std::string> fiche(const Contexte &c, int numero) {
     const table::arme &a = p.a;
     std::vector<std::string> out;
     out.push_back(table::remplir(t::fiche, {std::to_string(a.numero), a.nom, table::texte_type(a.type)}));
-    out.push_back(table::remplir(t::fiche_bonus, {signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
-                                                  a.critique ? std::string_view{} : t::critique_regles}));
+    out.push_back(
+        table::remplir(t::fiche_bonus, {signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
+                                        a.critique ? std::string_view{} : t::critique_regles}));
     auto degats = [&](std::string_view mot, const std::string &formule, const table::degats_arme &d) {
-        out.push_back(table::remplir(t::fiche_degats, {mot, formule, table::nombre_francais(d.normal.moyenne),
-                                                       forme_critique(d.critique),
-                                                       table::nombre_francais(d.critique.moyenne)}));
+        out.push_back(
+            table::remplir(t::fiche_degats, {mot, formule, table::nombre_francais(d.normal.moyenne),
+                                             forme_critique(d.critique), table::nombre_francais(d.critique.moyenne)}));
     };
     degats(t::degats_mot, a.degats, p.degats);
     if (p.deux_mains) degats(t::deux_mains_mot, *a.degats_deux_mains, *p.deux_mains);
@@ -249,14 +251,13 @@ std::vector<std::string> montrer(const table::saisie_armes &s, const Contexte &c
         out.push_back(c.scene.defense_adverse
                           ? table::remplir(t::classees, {quoi, std::to_string(*c.scene.defense_adverse)})
                           : table::remplir(t::classees_sans_defense, {quoi}));
-        if (vue.liste.empty()) out.push_back(table::remplir(t::aucune_du_type, {quoi}));
+        if (vue.liste.empty())
+            out.push_back(table::remplir(t::aucune_du_type, {quoi}));
         else
             for (auto &l : tableau(c, vue.liste)) out.push_back(std::move(l));
         break;
     }
-    case table::commande_armes::fiche:
-        out = fiche(c, *s.valeur);
-        break;
+    case table::commande_armes::fiche: out = fiche(c, *s.valeur); break;
     case table::commande_armes::defense:
         out.push_back(s.valeur ? table::remplir(t::defense_posee, {std::to_string(*s.valeur)})
                                : std::string{t::defense_effacee});

@@ -122,8 +122,8 @@ struct Contexte {
 
     // The line that says which weapon and defence the attacks use.
     std::string etat() const {
-        const std::string defense = scene.defense_adverse ? std::to_string(*scene.defense_adverse)
-                                                          : std::string{t::defense_a_taper};
+        const std::string defense =
+            scene.defense_adverse ? std::to_string(*scene.defense_adverse) : std::string{t::defense_a_taper};
         if (courante == nullptr) return table::remplir(t::sans_arme, {defense});
         const table::arme &a = courante->a;
         const std::string crit = a.critique ? table::remplir(t::critique_des, {std::to_string(*a.critique)}) : "";
@@ -181,9 +181,8 @@ Coup rouler(const Prete &p, const Contexte &c) {
         }
     }
     if (touche) coup.attente = somme;
-    coup.source = p.a.arme
-                      ? table::remplir(t::source_arme, {p.entree, c.courante->a.nom})
-                      : table::remplir(t::source, {p.entree});
+    coup.source = p.a.arme ? table::remplir(t::source_arme, {p.entree, c.courante->a.nom})
+                           : table::remplir(t::source, {p.entree});
     return coup;
 }
 
@@ -196,9 +195,9 @@ std::string des_texte(const table::resultat_attaque &r, table::avantage av) {
 }
 
 std::string_view avantage_texte(table::avantage av) {
-    return av == table::avantage::avantage ? t::avec_avantage
+    return av == table::avantage::avantage      ? t::avec_avantage
            : av == table::avantage::desavantage ? t::avec_desavantage
-                                                 : std::string_view{};
+                                                : std::string_view{};
 }
 
 std::vector<std::string> lignes(const Coup &c) {
@@ -214,20 +213,21 @@ std::vector<std::string> lignes(const Coup &c) {
     if (s.nombre == 1) {
         const table::resultat_attaque &r = c.r.front();
         out.push_back(table::remplir(t::une, {de + std::string{avantage_texte(s.av)}, des_texte(r, s.av), bonus_signe,
-                                               bonus_valeur, std::to_string(r.total), std::to_string(a.defense),
-                                               table::texte_issue(r.resultat)}) +
+                                              bonus_valeur, std::to_string(r.total), std::to_string(a.defense),
+                                              table::texte_issue(r.resultat)}) +
                       avec_degats(r));
         if (!r.detail_degats.empty()) out.push_back(table::remplir(t::detail, {r.detail_degats}));
     } else {
-        out.push_back(table::remplir(t::foule, {std::to_string(s.nombre), avantage_texte(s.av), signe(a.bonus),
-                                                std::to_string(a.defense), de}));
+        out.push_back(table::remplir(
+            t::foule, {std::to_string(s.nombre), avantage_texte(s.av), signe(a.bonus), std::to_string(a.defense), de}));
         int touches = 0, critiques = 0, rates = 0, echecs = 0;
         long long total = 0;
         for (std::size_t i = 0; i < c.r.size(); ++i) {
             const table::resultat_attaque &r = c.r[i];
-            out.push_back(table::remplir(t::membre, {std::to_string(i + 1), des_texte(r, s.av), bonus_signe, bonus_valeur,
-                                                     std::to_string(r.total), table::texte_issue(r.resultat)}) +
-                          avec_degats(r));
+            out.push_back(
+                table::remplir(t::membre, {std::to_string(i + 1), des_texte(r, s.av), bonus_signe, bonus_valeur,
+                                           std::to_string(r.total), table::texte_issue(r.resultat)}) +
+                avec_degats(r));
             const bool coup = r.resultat == table::issue::touche || r.resultat == table::issue::critique;
             touches += coup;
             critiques += r.resultat == table::issue::critique;
@@ -235,8 +235,8 @@ std::vector<std::string> lignes(const Coup &c) {
             echecs += r.resultat == table::issue::echec_critique;
             total += r.degats.value_or(0);
         }
-        out.push_back(table::remplir(t::bilan, {std::to_string(touches), std::to_string(critiques), std::to_string(rates),
-                                                std::to_string(echecs), std::to_string(total)}));
+        out.push_back(table::remplir(t::bilan, {std::to_string(touches), std::to_string(critiques),
+                                                std::to_string(rates), std::to_string(echecs), std::to_string(total)}));
     }
     std::string ch = table::remplir(t::chance, {table::pourcentage(a.ch.toucher())});
     if (a.ch.critique > 0) ch += table::remplir(t::chance_critique, {table::pourcentage(a.ch.critique)});
@@ -244,9 +244,9 @@ std::vector<std::string> lignes(const Coup &c) {
         const std::string_view approx = a.moyenne_exacte ? std::string_view{} : t::environ;
         // A mob's line says the expectation of one attack and of all.
         if (s.nombre > 1)
-            ch += table::remplir(t::moyenne_foule, {approx, table::nombre_francais(*a.moyenne), approx,
-                                                    table::nombre_francais(*a.moyenne * s.nombre),
-                                                    std::to_string(s.nombre)});
+            ch += table::remplir(t::moyenne_foule,
+                                 {approx, table::nombre_francais(*a.moyenne), approx,
+                                  table::nombre_francais(*a.moyenne * s.nombre), std::to_string(s.nombre)});
         else
             ch += table::remplir(t::moyenne, {approx, table::nombre_francais(*a.moyenne)});
     }
@@ -332,7 +332,8 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
     enregistrer(base, tous);
     json liste = json::array();
     for (const Coup &x : coups) {
-        if (o.json) objets(x, c, liste);
+        if (o.json)
+            objets(x, c, liste);
         else
             for (const auto &l : lignes(x)) ligne(l);
     }

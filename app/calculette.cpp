@@ -32,14 +32,29 @@ namespace {
 // The player's texts, stored in Latin-1 like every text of the suite and
 // converted by putsacc on the way out.  The introduction fits one line of
 // the 80-column window, with the cursor's column to spare.
-constexpr char introduction[] = "Formule sans Maj, puis Entr\xe9" "e ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n";
+constexpr char introduction[] =
+    "Formule sans Maj, puis Entr\xe9"
+    "e ; les fl\xe8"
+    "ches rappellent les pr\xe9"
+    "c\xe9"
+    "dentes.\n";
 constexpr char rien[] = "Rien \xe0 calculer.\n";
 // Results beyond the float range: infinity and NaN are no numbers a player
 // can use.  NaN comes only from such results meeting (an infinity minus
 // itself, or times zero): a division by zero is an error of its own.
-constexpr char trop_grand[] = "R\xe9" "sultat hors de port\xe9" "e : plus de 3.4e38.\n";
-constexpr char trop_petit[] = "R\xe9" "sultat hors de port\xe9" "e : moins de -3.4e38.\n";
-constexpr char indetermine[] = "R\xe9" "sultat ind\xe9" "termin\xe9 : un nombre ou un calcul d\xe9" "passe 3.4e38.\n";
+constexpr char trop_grand[] =
+    "R\xe9"
+    "sultat hors de port\xe9"
+    "e : plus de 3.4e38.\n";
+constexpr char trop_petit[] =
+    "R\xe9"
+    "sultat hors de port\xe9"
+    "e : moins de -3.4e38.\n";
+constexpr char indetermine[] =
+    "R\xe9"
+    "sultat ind\xe9"
+    "termin\xe9 : un nombre ou un calcul d\xe9"
+    "passe 3.4e38.\n";
 
 // The shortest text that reads back as the same float: 0.1+0.2 shows 0.3,
 // 1/3 shows 0.33333334, 16777216 shows in full.
@@ -127,7 +142,8 @@ int main(int argc, char *argv[]) {
         switch (evalue_calc(ligne.data(), &r)->code) {
         case CALC_VALEUR: show_result(r.valeur); break;
         case CALC_VIDE: putsacc(rien); break;
-        case CALC_QUITTER: return fin_sortie("calculette");  // the entry quits first; kept for a line that starts with q
+        case CALC_QUITTER:
+            return fin_sortie("calculette");  // the entry quits first; kept for a line that starts with q
         default: show_error(r); break;
         }
     }

@@ -42,8 +42,8 @@ namespace {
 
 using table::outil::chaque_ligne;
 using table::outil::dire_erreur;
-using table::outil::entrees_en_flux;
 using table::outil::ecrire;
+using table::outil::entrees_en_flux;
 using table::outil::ligne;
 using table::outil::lire_options;
 using table::outil::Options;
@@ -167,14 +167,17 @@ int lignes_terminal() {
         // What the last command said, folded to the width of the window.
         std::vector<std::string> affiches;
         for (const auto &m : messages)
-            for (auto &l : table::plier(message_erreur ? std::string{table::outil::t::erreur} + m : m, table::colonnes_ecran - 1))
+            for (auto &l :
+                 table::plier(message_erreur ? std::string{table::outil::t::erreur} + m : m, table::colonnes_ecran - 1))
                 affiches.push_back(std::move(l));
         const int fixes = 2 + 1 + journal_lignes + 1 + static_cast<int>(affiches.size()) + 1 + 1 + 1;
         table::OptionsEcran o;
         o.couleurs = true;
         o.lignes_combattants = std::max(3, lignes_terminal() - fixes);
         for (const auto &l : table::tableau(scene, o)) ecran += l + "\n";
-        ecran += "\x1b[2m── " + std::string{t::journal} + " " + std::string(static_cast<std::size_t>(table::colonnes_ecran - 5 - table::largeur(t::journal)), '-') + "\x1b[0m\n";
+        ecran += "\x1b[2m── " + std::string{t::journal} + " " +
+                 std::string(static_cast<std::size_t>(table::colonnes_ecran - 5 - table::largeur(t::journal)), '-') +
+                 "\x1b[0m\n";
         for (const auto &j : journal) ecran += table::ajuster(j.texte, table::colonnes_ecran - 1) + "\n";
         for (const auto &l : affiches) ecran += (message_erreur ? "\x1b[31m" : "\x1b[1m") + l + "\x1b[0m\n";
         ecran += "\x1b[2m" + std::string{table::rappel_commandes()} + "\x1b[0m\n> ";
@@ -264,10 +267,10 @@ int lister_combats(table::Base &base) {
     const auto combats = base.historique();
     if (combats.empty()) ligne(t::historique_vide);
     for (const auto &c : combats)
-        ligne(table::remplir(t::historique_ligne,
-                             {c.fin.empty() ? "*" : " ", std::to_string(c.id), c.debut,
-                              c.fin.empty() ? std::string{t::en_cours} : c.fin, std::to_string(c.combattants),
-                              std::to_string(c.round), std::to_string(c.commandes)}));
+        ligne(table::remplir(
+            t::historique_ligne,
+            {c.fin.empty() ? "*" : " ", std::to_string(c.id), c.debut, c.fin.empty() ? std::string{t::en_cours} : c.fin,
+             std::to_string(c.combattants), std::to_string(c.round), std::to_string(c.commandes)}));
     vider();
     return statut_ok;
 }

@@ -47,9 +47,12 @@ constexpr const char *program = "lancer";
 constexpr const char *usage[] = {
     "Usage : lancer [OPTIONS] [--] [FORMULE...]",
     "Lance les d\xe9s de chaque formule et affiche une ligne par lancer : les d\xe9s",
-    "dans l'ordre, ceux qui sont \xe9" "cart\xe9s entre parenth\xe8ses, puis \"= \" et le total.",
-    "Sans formule, lit une formule par ligne sur l'entr\xe9" "e standard quand ce n'est",
-    "pas un terminal ; sinon ouvre sa fen\xeatre et lit les formules tap\xe9" "es (q pour",
+    "dans l'ordre, ceux qui sont \xe9"
+    "cart\xe9s entre parenth\xe8ses, puis \"= \" et le total.",
+    "Sans formule, lit une formule par ligne sur l'entr\xe9"
+    "e standard quand ce n'est",
+    "pas un terminal ; sinon ouvre sa fen\xeatre et lit les formules tap\xe9"
+    "es (q pour",
     "quitter, m devant une formule pour sa loi exacte).",
     "",
     "Formules (lettres en majuscules ou minuscules) :",
@@ -61,20 +64,29 @@ constexpr const char *usage[] = {
     "  --json      un objet JSON par lancer : formule, d\xe9s et leur sort, total",
     "  --stats     la loi exacte de chaque formule au lieu d'un lancer",
     "              (avec --json : moyenne, ecart_type, min, max, loi)",
-    "  --fenetre   lance les formules donn\xe9" "es dans la fen\xeatre, puis lit les suivantes",
-    "  --          la suite n'est que des formules, m\xeame commen\xe7" "ant par -",
+    "  --fenetre   lance les formules donn\xe9"
+    "es dans la fen\xeatre, puis lit les suivantes",
+    "  --          la suite n'est que des formules, m\xeame commen\xe7"
+    "ant par -",
     "  -h, --aide  affiche cette aide",
     "",
     "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lanc\xe9) ;",
-    "1 si la sortie ne peut pas \xea" "tre \xe9" "crite.",
+    "1 si la sortie ne peut pas \xea"
+    "tre \xe9"
+    "crite.",
 };
 
 // Messages of this program, in Latin-1.
-constexpr const char *msg_refused = "\" refus\xe9" "e en position ";
+constexpr const char *msg_refused =
+    "\" refus\xe9"
+    "e en position ";
 constexpr const char *msg_bad_seed = "\" (un nombre de 0 \xe0 4294967295)";
 constexpr const char *msg_unknown_option = "\" (lancer --aide pour l'aide)";
-constexpr const char *msg_exclusive = "--total, --json et --stats ne se combinent pas ainsi (lancer --aide pour l'aide)";
-constexpr const char *msg_read_failed = "lecture impossible sur l'entr\xe9" "e : ";
+constexpr const char *msg_exclusive =
+    "--total, --json et --stats ne se combinent pas ainsi (lancer --aide pour l'aide)";
+constexpr const char *msg_read_failed =
+    "lecture impossible sur l'entr\xe9"
+    "e : ";
 constexpr const char *msg_nothing = "Rien \xe0 lancer.\n";
 
 // Writes a Latin-1 text to a stream, converted for display.  A failed
@@ -266,16 +278,20 @@ void report_typed(int column, int statut) {
     // its window would close before anyone read them.  It is told to hold
     // the session instead.
     std::vector<char *> relaunch_argv(argv, argv + argc);
-    if (argc > 1 && std::strcmp(argv[1], "swxterm") == 0 &&
-        std::find_if(argv + 2, argv + argc, [](const char *a) { return std::strcmp(a, "--fenetre") == 0; }) ==
-            argv + argc) {
+    if (argc > 1 && std::strcmp(argv[1], "swxterm") == 0 && std::find_if(argv + 2, argv + argc, [](const char *a) {
+                                                                return std::strcmp(a, "--fenetre") == 0;
+                                                            }) == argv + argc) {
         static char session_option[] = "--fenetre";
         relaunch_argv.insert(relaunch_argv.begin() + 2, session_option);
     }
     relaunch_argv.push_back(nullptr);
     Titre(static_cast<int>(relaunch_argv.size() - 1), relaunch_argv.data(), "Lancer", "Lancer de d\xe9s", "2F");
-    putsacc("Tapez une formule sans Maj : 1d20+5, 4d6kh3, 8d6/2... ; m devant une\n"
-            "formule donne sa loi exacte ; les fl\xe8" "ches rappellent les pr\xe9" "c\xe9" "dentes.\n");
+    putsacc(
+        "Tapez une formule sans Maj : 1d20+5, 4d6kh3, 8d6/2... ; m devant une\n"
+        "formule donne sa loi exacte ; les fl\xe8"
+        "ches rappellent les pr\xe9"
+        "c\xe9"
+        "dentes.\n");
     for (const char *f : given) {
         std::fflush(stdout);
         (void)des_lancer_flux(f, stdout, nullptr, nullptr);  // checked before the session began
@@ -306,13 +322,17 @@ void report_typed(int column, int statut) {
             int exact = 1;
             s = des_stats(formula, &minimum, &mean, &maximum, &exact, &position);
             putsacc((std::string{trimmed(formula)} + " : " + des_message(TOOLKIT_DES_LOI_TROP_GRANDE) + " ; minimum " +
-                     std::to_string(minimum) + ", moyenne " + (exact ? "" : "estim\xe9" "e ") + french_mean(mean) +
-                     ", maximum " + std::to_string(maximum) + "\n")
+                     std::to_string(minimum) + ", moyenne " +
+                     (exact ? ""
+                            : "estim\xe9"
+                              "e ") +
+                     french_mean(mean) + ", maximum " + std::to_string(maximum) + "\n")
                         .c_str());
         }
         if (s != TOOLKIT_DES_OK && s != TOOLKIT_DES_ECRITURE) {
             // The fault has its place under the text.
-            const auto column = static_cast<int>(prompt.size() + static_cast<std::size_t>(formula - ligne)) + position - 1;
+            const auto column =
+                static_cast<int>(prompt.size() + static_cast<std::size_t>(formula - ligne)) + position - 1;
             report_typed(column, s);
         }
     }
@@ -321,7 +341,8 @@ void report_typed(int column, int statut) {
 void print_usage() {
     for (const char *line : usage) {
         if (std::strcmp(line, "@notation") == 0) {
-            for (int k = 0; des_grammaire(k) != nullptr; ++k) write_converted(stdout, std::string{des_grammaire(k)} + "\n");
+            for (int k = 0; des_grammaire(k) != nullptr; ++k)
+                write_converted(stdout, std::string{des_grammaire(k)} + "\n");
             continue;
         }
         write_converted(stdout, std::string{line} + "\n");
@@ -354,7 +375,8 @@ int main(int argc, char *argv[]) {
             const bool joined = a.starts_with("--graine=");
             const std::string_view value = joined ? a.substr(9) : (i + 1 < argc ? std::string_view{argv[++i]} : "");
             if (!parse_seed(value, seed)) {
-                write_converted(stderr, std::string{program} + " : graine incorrecte \"" + escaped(value) + msg_bad_seed + "\n");
+                write_converted(
+                    stderr, std::string{program} + " : graine incorrecte \"" + escaped(value) + msg_bad_seed + "\n");
                 return status_bad_input;
             }
             seeded = true;
@@ -367,7 +389,8 @@ int main(int argc, char *argv[]) {
         } else if (a == "--stats") {
             stats = true;
         } else {
-            write_converted(stderr, std::string{program} + " : option inconnue \"" + escaped(a) + msg_unknown_option + "\n");
+            write_converted(stderr,
+                            std::string{program} + " : option inconnue \"" + escaped(a) + msg_unknown_option + "\n");
             return status_bad_input;
         }
     }
@@ -375,8 +398,8 @@ int main(int argc, char *argv[]) {
         write_converted(stderr, std::string{program} + " : " + msg_exclusive + "\n");
         return status_bad_input;
     }
-    const output out = stats ? (json ? output::law_json : output::law)
-                       : json ? output::json
+    const output out = stats    ? (json ? output::law_json : output::law)
+                       : json   ? output::json
                        : totals ? output::totals
                                 : output::lines;
     if (!formulas_sound(formulas)) return status_bad_input;

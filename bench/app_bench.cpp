@@ -53,7 +53,9 @@ run_result run_once(const std::vector<const char *> &argv) {
     [[maybe_unused]] auto w = write(master, "\r", 1);
     char buf[4096];
     for (;;) {
-        struct pollfd p {master, POLLIN, 0};
+        struct pollfd p {
+            master, POLLIN, 0
+        };
         if (poll(&p, 1, 5000) <= 0) break;
         if (read(master, buf, sizeof buf) <= 0) break;  // EIO: the child is gone
     }
@@ -157,8 +159,8 @@ int main(int argc, char **argv) {
     // The same figures as one table, the ratios against the C program.
     // Wall-clock time is what a player waits; CPU time (user + system, mean)
     // is less disturbed by other work on a busy machine.
-    std::printf("\n%-12s %10s %10s %10s %8s %8s %8s\n", "program", "median_us", "cpu_us", "peak_KiB", "time_x",
-                "cpu_x", "mem_x");
+    std::printf("\n%-12s %10s %10s %10s %8s %8s %8s\n", "program", "median_us", "cpu_us", "peak_KiB", "time_x", "cpu_x",
+                "mem_x");
     const double peer_time = median(programs[peer].seconds);
     const double peer_cpu = mean(programs[peer].cpu_seconds);
     const auto peer_rss = static_cast<double>(programs[peer].peak_rss_kib);

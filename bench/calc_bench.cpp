@@ -59,8 +59,8 @@ std::string nested_formula(std::size_t length) {
     return s;
 }
 
-const std::string short_formula = "3*(2+4)-5/2";                                 // 11
-const std::string typical_formula = "12.5*(3+4.25)/2-(7-2*3.5)+18/(4+5)*2-1";    // 38
+const std::string short_formula = "3*(2+4)-5/2";                               // 11
+const std::string typical_formula = "12.5*(3+4.25)/2-(7-2*3.5)+18/(4+5)*2-1";  // 38
 const std::string longest_formula = flat_formula(254);
 
 const std::string &formula_of(int size) {

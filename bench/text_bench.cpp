@@ -34,7 +34,8 @@ constexpr std::size_t text_size = 1 << 20;
 // About one accented letter in twelve bytes, as in the toolkit's messages.
 std::string latin1_text() {
     const std::string sentence =
-        "Le d\xe9 \xe0 vingt faces roule ; l'\xe9l\xe8ve \xe9" "crit sa fiche \xe0 c\xf4t\xe9 "
+        "Le d\xe9 \xe0 vingt faces roule ; l'\xe9l\xe8ve \xe9"
+        "crit sa fiche \xe0 c\xf4t\xe9 "
         "du ma\xeetre, na\xefvement, en r\xeavant d'un tr\xe9sor o\xf9 l'on go\xfbte \xe0 la f\xeate. ";
     std::string s;
     while (s.size() < text_size) s += sentence;
@@ -59,7 +60,8 @@ std::string run_iconv(iconv_t cd, const std::string &in, std::vector<char> &out)
 std::string utf8_source_text() {
     const std::string sentence =
         "Le d\xc3\xa9 \xc3\xa0 vingt faces roule \xe2\x80\x94 l\xe2\x80\x99\xc3\xa9l\xc3\xa8ve "
-        "\xc3\xa9" "crit sa fiche \xc3\xa0 c\xc3\xb4t\xc3\xa9 du ma\xc3\xaetre\xe2\x80\xa6 en "
+        "\xc3\xa9"
+        "crit sa fiche \xc3\xa0 c\xc3\xb4t\xc3\xa9 du ma\xc3\xaetre\xe2\x80\xa6 en "
         "r\xc3\xaavant d\xe2\x80\x99un tr\xc3\xa9sor o\xc3\xb9 l\xe2\x80\x99on go\xc3\xbbte \xc3\xa0 la f\xc3\xaate. ";
     std::string s;
     while (s.size() + sentence.size() <= text_size) s += sentence;  // whole sentences: no cut character

@@ -121,8 +121,8 @@ int main(int argc, char *argv[]) {
     for (const combattant &c : combat) {
         // The name (UTF-8) and the roll's line (Latin-1) pass through the
         // same conversion: each comes out right.
-        const std::string ligne = std::to_string(++rang) + ". " + c.nom + " (Dex " + std::to_string(c.dexterite) +
-                                  ") — " + c.detail + "\n";
+        const std::string ligne =
+            std::to_string(++rang) + ". " + c.nom + " (Dex " + std::to_string(c.dexterite) + ") — " + c.detail + "\n";
         putsacc(ligne.c_str());
     }
     if (au_clavier) Pause();

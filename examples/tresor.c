@@ -29,24 +29,19 @@
 /* Room for the roll of a treasure: its lines are shortened past this. */
 enum { LIGNE_JET = 512 };
 
-static void usage(void)
-{
-    fputs("Usage : tresor [--graine N] FORMULE [PARTAGE...]\n", stderr);
-}
+static void usage(void) { fputs("Usage : tresor [--graine N] FORMULE [PARTAGE...]\n", stderr); }
 
 /* A message of the toolkit (Latin-1) or of this file (UTF-8) on standard
  * error, converted as the terminal needs it. */
-static void erreur(const char *debut, const char *message)
-{
-    char converti[TOOLKIT_CHFUNC_SIZE];  /* acc converts into 4096 bytes at most */
+static void erreur(const char *debut, const char *message) {
+    char converti[TOOLKIT_CHFUNC_SIZE]; /* acc converts into 4096 bytes at most */
     fprintf(stderr, "tresor : %s%s\n", debut, acc(message, converti));
 }
 
 /* Works out "(TOTAL)PARTAGE" and shows the value, or the evaluator's
  * message in French: an error is told apart from every value, 12345678
  * included.  "80 /4 = 20", "80 /0 → Erreur: Division par 0 !!!". */
-static void partager(long long total, const char *partage)
-{
+static void partager(long long total, const char *partage) {
     char expression[TOOLKIT_LIGNE_SIZE + 32];
     struct resultat_calc r;
 
@@ -56,7 +51,7 @@ static void partager(long long total, const char *partage)
         printf("= %g\n", r.valeur);
     } else {
         putsacc("→ ");
-        putsacc(r.message);  /* Latin-1 from the toolkit, converted here */
+        putsacc(r.message); /* Latin-1 from the toolkit, converted here */
         putchar('\n');
     }
 }
@@ -64,38 +59,31 @@ static void partager(long long total, const char *partage)
 /* The shares typed at the keyboard, in the expression entry mode: digits
  * from the unshifted top row, ":" for "/", "=" for "+".  q is handed back
  * (quitter 0), so the tool ends its own way. */
-static void partages_au_clavier(long long total)
-{
+static void partages_au_clavier(long long total) {
     char ligne[TOOLKIT_LIGNE_SIZE];
 
     for (;;) {
         putsacc("Partage, par exemple /4 (q pour finir) : ");
         nomajloc_interpret_calc(ligne, 0);
-        if (ligne[0] == 'q')
-            return;
-        if (ligne[0] != '\0')
-            partager(total, ligne);
+        if (ligne[0] == 'q') return;
+        if (ligne[0] != '\0') partager(total, ligne);
     }
 }
 
 /* The shares of a pipe or a file, one a line, each in a heap block. */
-static void partages_du_flux(long long total, FILE *flux)
-{
+static void partages_du_flux(long long total, FILE *flux) {
     for (;;) {
         char *ligne = getsdyn(NULL, flux, 0);
         const int fin = ligne[0] == '\0' && feof(flux);
 
         ligne[strcspn(ligne, "\r")] = '\0';
-        if (ligne[0] != '\0')
-            partager(total, ligne);
+        if (ligne[0] != '\0') partager(total, ligne);
         free(ligne);
-        if (fin)
-            return;
+        if (fin) return;
     }
 }
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     char jet[LIGNE_JET];
     long long total = 0;
     int position = 0;
@@ -131,8 +119,7 @@ int main(int argc, char *argv[])
     putchar('\n');
 
     if (i + 1 < argc) {
-        for (++i; i < argc; ++i)
-            partager(total, argv[i]);
+        for (++i; i < argc; ++i) partager(total, argv[i]);
     } else if (isatty(0)) {
         partages_au_clavier(total);
     } else {

@@ -61,7 +61,8 @@ void une_ligne(std::string_view ligne) {
     if (p.erreur) return;
     const table::attaque_prete &a = *p.attaque;
     const table::chances &c = a.ch;
-    if (std::fabs(c.echec_critique + c.rate + c.touche + c.critique - 1.0) > 1e-9) faute("odds that do not sum to 1", ligne);
+    if (std::fabs(c.echec_critique + c.rate + c.touche + c.critique - 1.0) > 1e-9)
+        faute("odds that do not sum to 1", ligne);
     if (a.moyenne && !(*a.moyenne >= 0)) faute("an expected damage below 0", ligne);
     if (a.saisie.nombre > 3) return;  // a mob rolls the same way, only longer
     des_graine(7);

@@ -41,7 +41,8 @@ cost cost_of(const dice::formula &f) {
         const double rolled = t.count + (t.explode != dice::explode_kind::none ? dice::max_extra : 0);
         c.law_width += rolled * rolled * (static_cast<double>(t.hi) - t.lo + 1);
         const bool selects = t.select != dice::select_kind::none;
-        if (selects && (t.explode != dice::explode_kind::none || static_cast<double>(t.hi - t.lo) * (t.count + 1) > 1e5))
+        if (selects &&
+            (t.explode != dice::explode_kind::none || static_cast<double>(t.hi - t.lo) * (t.count + 1) > 1e5))
             c.cheap_statistics = false;
     }
     return c;

@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const entry_outcome r = edit_line(mode, keys, screen, history, line);
         require(guarded.front() == '\x55' && guarded.back() == '\x55', "write outside the line");
         require(strnlen(line.data(), line_size) == r.length && r.length <= line_max, "line length");
-        require(screen.shown() == std::string_view(line.data(), r.length).substr(
-                                      0, std::string_view(line.data(), r.length).find_last_not_of(' ') + 1),
+        require(screen.shown() == std::string_view(line.data(), r.length)
+                                      .substr(0, std::string_view(line.data(), r.length).find_last_not_of(' ') + 1),
                 "the screen does not show the line");
         check_history(history);
         if (r.how == entry_end::end_of_input) break;

@@ -42,7 +42,8 @@ void verifier(const table::Scene &s, std::string_view ligne) {
 }
 
 void commandes(std::string_view texte) {
-    static const table::Regles regles = table::lire_regles_texte("concentration = \"max(10, degats/2)\"\n", "regles.toml");
+    static const table::Regles regles =
+        table::lire_regles_texte("concentration = \"max(10, degats/2)\"\n", "regles.toml");
     static const auto personnages = table::lire_personnages_texte(R"(
 [[personnage]]
 nom = "Aldéric"
@@ -56,9 +57,10 @@ camp = "PNJ"
 pv = "2d6"
 defense = 13
 initiative = 2
-)", "personnages.toml");
-    static const auto etats = table::lire_etats_texte("[[etat]]\nnom = \"Béni\"\n[[etat]]\nnom = \"C\"\nconcentration = true\n",
-                                                      "etats.toml");
+)",
+                                                                  "personnages.toml");
+    static const auto etats = table::lire_etats_texte(
+        "[[etat]]\nnom = \"Béni\"\n[[etat]]\nnom = \"C\"\nconcentration = true\n", "etats.toml");
     des_graine(1);
     table::Scene s;
     const table::Contexte ctx{regles, personnages, etats};
@@ -90,7 +92,8 @@ void fichier(F &&lire, std::string_view texte) {
     try {
         (void)lire(texte);
     } catch (const table::Erreur &e) {
-        if (std::string_view{e.what()}.find(", ligne ") == std::string_view::npos) faute("an error without its line", texte);
+        if (std::string_view{e.what()}.find(", ligne ") == std::string_view::npos)
+            faute("an error without its line", texte);
     }
 }
 

@@ -26,10 +26,14 @@ std::size_t sequence_reference(std::string_view s, std::size_t i) {
     std::size_t n = 0;
     char32_t cp = 0;
     char32_t least = 0;
-    if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1F, least = 0x80;
-    else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0F, least = 0x800;
-    else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07, least = 0x10000;
-    else return 0;
+    if ((b & 0xE0) == 0xC0)
+        n = 2, cp = b & 0x1F, least = 0x80;
+    else if ((b & 0xF0) == 0xE0)
+        n = 3, cp = b & 0x0F, least = 0x800;
+    else if ((b & 0xF8) == 0xF0)
+        n = 4, cp = b & 0x07, least = 0x10000;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         const auto c = static_cast<unsigned char>(s[i + k]);
@@ -103,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size == 0) return 0;
     const unsigned selector = data[0];
     // The toolkit's texts are C strings: the text ends at its first NUL.
-    const std::string text(reinterpret_cast<const char *>(data + 1), strnlen(reinterpret_cast<const char *>(data + 1), size - 1));
+    const std::string text(reinterpret_cast<const char *>(data + 1),
+                           strnlen(reinterpret_cast<const char *>(data + 1), size - 1));
 
     // linux_acc: exactly the rule, into exactly the room it needs.
     std::vector<std::size_t> ends;

@@ -54,9 +54,12 @@ arme_prete lire_une(const FichierToml &f, const toml::table &t, int numero, cons
     const long long haut = de ? de->max() + 1 : 1000000;
     if (auto c = f.entier(t, "critique", bas, haut)) a.critique = static_cast<int>(*c);
     if (const toml::node *n = t.get("portee")) {
-        if (n->is_integer()) a.portee = std::to_string(n->as_integer()->get());
-        else if (n->is_string()) a.portee = f.texte(t, "portee");
-        else f.refuser(*n, "portee", msg::portee);
+        if (n->is_integer())
+            a.portee = std::to_string(n->as_integer()->get());
+        else if (n->is_string())
+            a.portee = f.texte(t, "portee");
+        else
+            f.refuser(*n, "portee", msg::portee);
     }
     if (const toml::node *n = t.get("proprietes")) {
         const toml::array *liste = n->as_array();

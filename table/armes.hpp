@@ -59,9 +59,9 @@ std::vector<arme_prete> lire_armes_texte(std::string_view texte, std::string_vie
 // How a weapon fares against a defence.
 struct evaluation {
     int numero = 0;
-    std::optional<double> chance;    // of a hit (crits included); none without a defence
-    std::optional<double> moyenne;   // expected damage per attack; none without a defence
-    double moyenne_touche = 0;       // mean damage of an ordinary hit
+    std::optional<double> chance;   // of a hit (crits included); none without a defence
+    std::optional<double> moyenne;  // expected damage per attack; none without a defence
+    double moyenne_touche = 0;      // mean damage of an ordinary hit
     bool exacte = true;
 };
 evaluation evaluer(const arme_prete &a, std::optional<int> defense, const regles_attaque &regles);
@@ -69,8 +69,8 @@ evaluation evaluer(const arme_prete &a, std::optional<int> defense, const regles
 // The weapons of one type ranked best first: by expected damage per attack
 // against the defence, or, without one, by the mean damage of a hit; ties
 // by number.
-std::vector<evaluation> classer_armes(std::span<const arme_prete> armes, type_arme type,
-                                      std::optional<int> defense, const regles_attaque &regles);
+std::vector<evaluation> classer_armes(std::span<const arme_prete> armes, type_arme type, std::optional<int> defense,
+                                      const regles_attaque &regles);
 
 // ---------------------------------------------------------------------------
 // The weapon chooser's line, typed in the weapon entry mode (digits, a, d,

@@ -26,17 +26,24 @@ constexpr std::string_view bonus = "le bonus va de -{} à {}";
 constexpr std::string_view defense = "la défense va de 0 à {}";
 constexpr std::string_view degats = "les dégâts tapés vont de 0 à {}";
 constexpr std::string_view facteur = "les dégâts se divisent ou se multiplient par 1 à {}";
-constexpr std::string_view sans_arme_degats = "aucune arme courante pour lancer ses dégâts : choisissez-en une dans armes (s1 par exemple) ou tapez les dégâts (*8)";
-constexpr std::string_view sans_arme_bonus = "bonus manquant et aucune arme courante : tapez-le (5/15) ou choisissez une arme dans armes (s1)";
+constexpr std::string_view sans_arme_degats =
+    "aucune arme courante pour lancer ses dégâts : choisissez-en une dans armes (s1 par exemple) ou tapez les dégâts "
+    "(*8)";
+constexpr std::string_view sans_arme_bonus =
+    "bonus manquant et aucune arme courante : tapez-le (5/15) ou choisissez une arme dans armes (s1)";
 constexpr std::string_view sans_defense = "défense inconnue : tapez-la après « / » (5/15) ou fixez-la dans armes (a15)";
 constexpr std::string_view naturel = "le dé d'attaque {} donne de {} à {}";
 constexpr std::string_view physique_foule = "un dé physique ne vaut que pour une attaque : pas de foule avec R+B";
-constexpr std::string_view de_regles = "de_attaque « {} » : les chances demandent une somme de dés semblables (1d20, 2d10, 3d6 ; 20 dés de 1000 faces au plus)";
+constexpr std::string_view de_regles =
+    "de_attaque « {} » : les chances demandent une somme de dés semblables (1d20, 2d10, 3d6 ; 20 dés de 1000 faces au "
+    "plus)";
 constexpr std::string_view formule = "formule « {} » refusée en position {} : {}";
 constexpr std::string_view repetition = "formule « {} » : une seule formule, sans répétition (x)";
 constexpr std::string_view negatif = "formule « {} » : elle peut donner {}, des dégâts sont positifs ou nuls";
-constexpr std::string_view trop_grand = "formule « {} » : elle peut donner {}, plus que les 1000000000000 de dégâts permis";
-constexpr std::string_view critique_negative = "formule « {} » : sa forme critique {} peut donner {}, des dégâts sont positifs ou nuls";
+constexpr std::string_view trop_grand =
+    "formule « {} » : elle peut donner {}, plus que les 1000000000000 de dégâts permis";
+constexpr std::string_view critique_negative =
+    "formule « {} » : sa forme critique {} peut donner {}, des dégâts sont positifs ou nuls";
 constexpr std::string_view critique_refusee = "forme critique « {} » refusée : {}";
 constexpr std::string_view issue_echec = "échec critique";
 constexpr std::string_view issue_rate = "raté";
@@ -117,8 +124,7 @@ stats statistiques(const std::string &f) {
     int exacte = 1;
     int position = 0;
     const int statut = des_stats(f.c_str(), &s.min, &s.moyenne, &s.max, &exacte, &position);
-    if (statut != TOOLKIT_DES_OK)
-        throw Erreur(remplir(msg::formule, {f, en_texte(position), message_des(statut)}));
+    if (statut != TOOLKIT_DES_OK) throw Erreur(remplir(msg::formule, {f, en_texte(position), message_des(statut)}));
     s.exacte = exacte != 0;
     return s;
 }
@@ -295,8 +301,8 @@ degats_arme preparer_degats(std::string_view formule, DegatsCritiques forme) {
     if (c.min < 0) throw Erreur(remplir(msg::critique_negative, {f, fc, en_texte(c.min)}));
     if (c.max > degats_formule_max) throw Erreur(remplir(msg::trop_grand, {fc, en_texte(c.max)}));
     const long long facteur = forme == DegatsCritiques::total_double ? 2 : 1;
-    d.critique = formule_degats{fc, facteur, c.min * facteur, c.max * facteur, c.moyenne * static_cast<double>(facteur),
-                                c.exacte};
+    d.critique = formule_degats{
+        fc, facteur, c.min * facteur, c.max * facteur, c.moyenne * static_cast<double>(facteur), c.exacte};
     return d;
 }
 
@@ -369,8 +375,10 @@ private:
 
 std::string caractere_inattendu(char c) {
     std::string shown;
-    if (static_cast<unsigned char>(c) < 0x20) shown = "\\x" + std::to_string(static_cast<unsigned char>(c));
-    else shown = std::string(1, c);
+    if (static_cast<unsigned char>(c) < 0x20)
+        shown = "\\x" + std::to_string(static_cast<unsigned char>(c));
+    else
+        shown = std::string(1, c);
     return remplir(msg::caractere, {shown});
 }
 
@@ -460,7 +468,8 @@ lecture_attaque lire_attaque(std::string_view ligne) {
         const auto v = c.nombre(erreur);
         if (erreur) return refus(erreur->position, erreur->message);
         if (v) {
-            if (hors_borne(*v, 0, degats_main_max)) return refus(debut, remplir(msg::degats, {en_texte(degats_main_max)}));
+            if (hors_borne(*v, 0, degats_main_max))
+                return refus(debut, remplir(msg::degats, {en_texte(degats_main_max)}));
             a.degats = mode_degats::main;
             a.valeur = *v;
         }
@@ -471,7 +480,8 @@ lecture_attaque lire_attaque(std::string_view ligne) {
             const auto f = c.nombre(erreur);
             if (erreur) return refus(erreur->position, erreur->message);
             if (!f) return refus(c.position(), std::string{msg::nombre_attendu});
-            if (hors_borne(*f, 1, facteur_max)) return refus(debut_facteur, remplir(msg::facteur, {en_texte(facteur_max)}));
+            if (hors_borne(*f, 1, facteur_max))
+                return refus(debut_facteur, remplir(msg::facteur, {en_texte(facteur_max)}));
             a.facteur = static_cast<int>(*f);
         }
     }
@@ -587,8 +597,9 @@ resultat_attaque resoudre(const attaque_prete &a, const contexte_attaque &ctx) {
         r.detail_degats = f.facteur == 1 ? ligne : std::to_string(f.facteur) + " × (" + ligne + ")";
     }
     const long long v = ajuster(brut, s.operation, s.facteur);
-    if (s.operation != 0) r.detail_degats += std::string{" "} + (s.operation == '/' ? "/ " : "× ") +
-                                             std::to_string(s.facteur) + " = " + std::to_string(v);
+    if (s.operation != 0)
+        r.detail_degats += std::string{" "} + (s.operation == '/' ? "/ " : "× ") + std::to_string(s.facteur) + " = " +
+                           std::to_string(v);
     r.degats = v;
     return r;
 }

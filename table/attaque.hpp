@@ -81,6 +81,7 @@ public:
     double compte(int naturel) const;  // 0 outside min..max
     double total() const { return total_; }
     double p(int naturel) const { return compte(naturel) / total_; }
+
 private:
     int min_;
     std::vector<double> compte_;  // compte_[k - min_]
@@ -110,8 +111,8 @@ struct chances {
     double compte_critique = 0;
     double compte_total = 1;
 };
-chances chances_attaque(const loi_naturelle &loi, int bonus, int defense, int seuil_critique,
-                        const de_attaque &de, const regles_attaque &regles);
+chances chances_attaque(const loi_naturelle &loi, int bonus, int defense, int seuil_critique, const de_attaque &de,
+                        const regles_attaque &regles);
 
 // A damage formula with what the odds need of it.
 struct formule_degats {
@@ -119,8 +120,8 @@ struct formule_degats {
     long long facteur = 1;  // the roll's total is multiplied by this
     long long min = 0;
     long long max = 0;
-    double moyenne = 0;     // of the total, factor included
-    bool exacte = true;     // false when the toolkit had to estimate the mean
+    double moyenne = 0;  // of the total, factor included
+    bool exacte = true;  // false when the toolkit had to estimate the mean
 };
 
 // A damage formula of a weapon and its crit form by the rules.
@@ -175,14 +176,14 @@ std::span<const forme_saisie> grammaire_attaque();
 enum class mode_degats { aucun, arme, main };
 
 struct attaque_saisie {
-    int nombre = 1;                  // attacks of a mob
+    int nombre = 1;  // attacks of a mob
     avantage av = avantage::aucun;
-    std::optional<int> naturel;      // a physical die's roll
-    std::optional<int> bonus;        // none: the current weapon's
-    std::optional<int> defense;      // none: the table's
+    std::optional<int> naturel;  // a physical die's roll
+    std::optional<int> bonus;    // none: the current weapon's
+    std::optional<int> defense;  // none: the table's
     mode_degats degats = mode_degats::aucun;
-    long long valeur = 0;            // damage rolled by hand (mode main)
-    char operation = 0;              // 0, '/' or '*': the damage divided or multiplied
+    long long valeur = 0;  // damage rolled by hand (mode main)
+    char operation = 0;    // 0, '/' or '*': the damage divided or multiplied
     int facteur = 1;
     bool operator==(const attaque_saisie &) const = default;
 };
@@ -218,9 +219,9 @@ inline constexpr long long degats_formule_max = 1000000000000LL;  // a damage fo
 // What an attack is resolved against.
 struct contexte_attaque {
     regles_attaque regles;
-    const arme *courante = nullptr;     // the current weapon, if any
+    const arme *courante = nullptr;       // the current weapon, if any
     const degats_arme *degats = nullptr;  // its damage by the rules (with courante)
-    std::optional<int> defense;         // the adversary's defence in the table's state
+    std::optional<int> defense;           // the adversary's defence in the table's state
 };
 
 // An attack made ready against its context: every value known, nothing
@@ -248,8 +249,8 @@ preparation preparer(const attaque_saisie &saisie, const contexte_attaque &ctx);
 
 // One attack rolled.
 struct resultat_attaque {
-    std::vector<int> des;       // the attack die's rolls (two with advantage)
-    int jet = 0;                // the natural roll kept
+    std::vector<int> des;  // the attack die's rolls (two with advantage)
+    int jet = 0;           // the natural roll kept
     int total = 0;
     issue resultat = issue::rate;
     std::optional<long long> degats;

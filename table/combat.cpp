@@ -64,7 +64,8 @@ Combattant &combattant(Scene &s, int numero) {
 
 // Condition k of etats.toml, from 1.
 const EtatDefini &etat_defini(const Contexte &ctx, int k) {
-    if (k < 1 || static_cast<std::size_t>(k) > ctx.etats.size()) throw ErreurCommande{remplir(t::pas_etat, {nombre(k)})};
+    if (k < 1 || static_cast<std::size_t>(k) > ctx.etats.size())
+        throw ErreurCommande{remplir(t::pas_etat, {nombre(k)})};
     return ctx.etats[static_cast<std::size_t>(k - 1)];
 }
 
@@ -183,8 +184,8 @@ Jet lancer_valeur(const std::string &valeur) {
         j.detail = valeur + " = " + std::to_string(j.total);
     } else {
         char message[256];
-        throw ErreurCommande{remplir(textes::formule_fausse, {valeur, std::to_string(position),
-                                                               linux_acc(des_message(s), message)})};
+        throw ErreurCommande{
+            remplir(textes::formule_fausse, {valeur, std::to_string(position), linux_acc(des_message(s), message)})};
     }
     return j;
 }
@@ -211,8 +212,7 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
     std::vector<std::string> lignes;
     switch (cmd.genre) {
     case Genre::annuler:
-    case Genre::retablir:
-        throw ErreurCommande{"annuler et rétablir passent par la table"};
+    case Genre::retablir: throw ErreurCommande{"annuler et rétablir passent par la table"};
 
     case Genre::liste_personnages: {
         if (ctx.personnages.empty()) return montre({std::string{t::liste_vide}});
@@ -274,7 +274,8 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
         std::vector<std::pair<int, Tirage>> groupes;  // one roll per group
         for (auto &c : s.combattants) {
             if (c.initiative) continue;
-            auto deja = std::find_if(groupes.begin(), groupes.end(), [&](const auto &g) { return g.first == c.groupe; });
+            auto deja =
+                std::find_if(groupes.begin(), groupes.end(), [&](const auto &g) { return g.first == c.groupe; });
             if (c.groupe != 0 && deja != groupes.end()) {
                 c.initiative = deja->second.initiative;
                 c.departage = deja->second.departage;
@@ -285,12 +286,16 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
             c.initiative = std::clamp(j.total + c.bonus, -plafond, plafond);
             c.departage = tirer("1d1000000");
             if (c.groupe != 0) groupes.push_back({c.groupe, {*c.initiative, c.departage}});
-            lignes.push_back(remplir(t::jet_init, {c.nom, j.detail, (c.bonus < 0 ? "- " : "+ ") + nombre(c.bonus < 0 ? -static_cast<long long>(c.bonus) : c.bonus), nombre(*c.initiative)}));
+            lignes.push_back(remplir(t::jet_init, {c.nom, j.detail,
+                                                   (c.bonus < 0 ? "- " : "+ ") +
+                                                       nombre(c.bonus < 0 ? -static_cast<long long>(c.bonus) : c.bonus),
+                                                   nombre(*c.initiative)}));
         }
         if (lignes.empty()) lignes.push_back(std::string{t::rien_a_lancer});
         const std::vector<Combattant> avant = s.combattants;
         ordonner(s, ctx.regles);
-        if (lignes.size() == 1 && lignes[0] == t::rien_a_lancer && avant == s.combattants) return montre(std::move(lignes));
+        if (lignes.size() == 1 && lignes[0] == t::rien_a_lancer && avant == s.combattants)
+            return montre(std::move(lignes));
         lignes.push_back(std::string{t::ordre});
         return fait(std::move(lignes), cmd);
     }
@@ -357,7 +362,7 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
         if (j.detail != cmd.valeur) lignes.push_back(j.detail);
         const long long v = borne(j.total);
         c.pv_temp = ctx.regles.pv_temporaires == PvTemporaires::cumul ? std::min(plafond, c.pv_temp + v)
-                                                                       : std::max(c.pv_temp, v);
+                                                                      : std::max(c.pv_temp, v);
         lignes.push_back(remplir(t::pv_temp, {c.nom, nombre(c.pv_temp)}));
         return fait(std::move(lignes), cmd);
     }
@@ -367,9 +372,11 @@ Effet appliquer(Scene &s, const Commande &cmd, const Contexte &ctx) {
         const EtatDefini &e = etat_defini(ctx, cmd.k);
         EtatPorte porte{e.nom, cmd.duree, e.concentration};
         auto it = std::find_if(c.etats.begin(), c.etats.end(), [&](const EtatPorte &x) { return x.nom == e.nom; });
-        if (it != c.etats.end()) *it = porte;
-        else c.etats.push_back(porte);
-        const std::string duree = !cmd.duree       ? ""
+        if (it != c.etats.end())
+            *it = porte;
+        else
+            c.etats.push_back(porte);
+        const std::string duree = !cmd.duree        ? ""
                                   : *cmd.duree == 1 ? std::string{t::pour_un_round}
                                                     : remplir(t::pour_rounds, {nombre(*cmd.duree)});
         lignes.push_back(remplir(t::pose, {c.nom, e.nom, duree}));

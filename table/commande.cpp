@@ -144,10 +144,14 @@ Commande lire_commande(std::string_view ligne) {
         const char c = l.voir();
         l.prendre(c);
         if (!l.fin()) l.refuser();
-        if (c == 'n') cmd.genre = Genre::jets_initiative;
-        else if (c == 's') cmd.genre = Genre::tour_suivant;
-        else if (c == 'm') cmd.genre = Genre::liste_etats;
-        else l.refuser();
+        if (c == 'n')
+            cmd.genre = Genre::jets_initiative;
+        else if (c == 's')
+            cmd.genre = Genre::tour_suivant;
+        else if (c == 'm')
+            cmd.genre = Genre::liste_etats;
+        else
+            l.refuser();
         return cmd;
     }
     if (l.prendre('A')) {

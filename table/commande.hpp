@@ -21,32 +21,32 @@
 namespace table {
 
 enum class Genre {
-    annuler,           // p
-    retablir,          // P
-    liste_personnages, // A
-    rejoindre,         // Ak, xAk
-    initiative,        // cnV
-    jets_initiative,   // n
-    tour_suivant,      // s
-    degats,            // c-V
-    degats_attente,    // -V
-    appliquer_attente, // c-
-    soins,             // c+V
-    pv_temporaires,    // c++V
-    liste_etats,       // m
-    poser_etat,        // cmk, cmk+D
-    retirer_etat,      // cm-k
-    retrait,           // cr
+    annuler,            // p
+    retablir,           // P
+    liste_personnages,  // A
+    rejoindre,          // Ak, xAk
+    initiative,         // cnV
+    jets_initiative,    // n
+    tour_suivant,       // s
+    degats,             // c-V
+    degats_attente,     // -V
+    appliquer_attente,  // c-
+    soins,              // c+V
+    pv_temporaires,     // c++V
+    liste_etats,        // m
+    poser_etat,         // cmk, cmk+D
+    retirer_etat,       // cm-k
+    retrait,            // cr
 };
 
 struct Commande {
     Genre genre = Genre::annuler;
-    int c = 0;                   // the combatant
-    int k = 0;                   // the entry of the roster or of the conditions
-    int x = 1;                   // how many join
-    std::optional<int> duree;    // rounds of a condition
-    std::string valeur;          // V: an integer or a dice formula (checked)
-    std::string texte;           // the command as given, without blanks
+    int c = 0;                 // the combatant
+    int k = 0;                 // the entry of the roster or of the conditions
+    int x = 1;                 // how many join
+    std::optional<int> duree;  // rounds of a condition
+    std::string valeur;        // V: an integer or a dice formula (checked)
+    std::string texte;         // the command as given, without blanks
 };
 
 // Largest number a command takes (a combatant, an entry, a value).

@@ -44,7 +44,8 @@ void preparer_dossier(const fs::path &dossier) {
     std::error_code ec;
     fs::create_directories(dossier, ec);
     if (ec || !fs::is_directory(dossier)) {
-        throw Erreur{remplir(textes::dossier_impossible, {dossier.string(), ec ? texte_errno(ec.value()) : std::string{textes::pas_un_dossier}})};
+        throw Erreur{remplir(textes::dossier_impossible,
+                             {dossier.string(), ec ? texte_errno(ec.value()) : std::string{textes::pas_un_dossier}})};
     }
     const fs::path donnees = dossier_donnees();
     if (donnees.empty()) return;

@@ -10,8 +10,7 @@
 namespace table {
 
 // The files of a table that come from the package's example data.
-inline constexpr std::string_view fichiers_exemple[] = {"regles.toml", "personnages.toml", "etats.toml",
-                                                        "armes.toml"};
+inline constexpr std::string_view fichiers_exemple[] = {"regles.toml", "personnages.toml", "etats.toml", "armes.toml"};
 
 // The database of the live state, in the table's folder.
 inline constexpr std::string_view nom_base = "combat.sqlite";

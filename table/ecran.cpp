@@ -35,7 +35,8 @@ inline constexpr std::string_view rappel =
 locale_t utf8() {
     static const locale_t l = [] {
         locale_t x = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        if (x == static_cast<locale_t>(nullptr)) x = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+        if (x == static_cast<locale_t>(nullptr))
+            x = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
         return x;
     }();
     return l;
@@ -239,9 +240,12 @@ std::vector<std::string> tableau(const Scene &s, const OptionsEcran &o) {
         l += ajuster(etats_de(c), reste);
         while (!l.empty() && l.back() == ' ') l.pop_back();
         if (o.couleurs) {
-            if (est_actif) l = "\x1b[1;7m" + l + "\x1b[0m";
-            else if (c.hors_combat()) l = "\x1b[2m" + l + "\x1b[0m";
-            else if (c.camp == "PJ") l = "\x1b[32m" + l + "\x1b[0m";
+            if (est_actif)
+                l = "\x1b[1;7m" + l + "\x1b[0m";
+            else if (c.hors_combat())
+                l = "\x1b[2m" + l + "\x1b[0m";
+            else if (c.camp == "PJ")
+                l = "\x1b[32m" + l + "\x1b[0m";
         }
         lignes.push_back(std::move(l));
     }

@@ -83,11 +83,13 @@ CREATE TABLE rappel(
 
 // The columns of each copy table after its key, for the copies between keys.
 constexpr std::pair<const char *, const char *> tables_copie[] = {
+    // clang-format off
     {"scene", "round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, prochain_groupe, "
               "prochain_arrivee"},
     {"combattant", "numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, defense"},
     {"porte", "numero, rang, nom, rounds, concentration"},
     {"rappel", "numero, rang, dd"},
+    // clang-format on
 };
 
 // A prepared statement, finalized when done.
@@ -126,8 +128,7 @@ public:
         base_.echouer(rc);
     }
     void executer() {
-        while (ligne()) {
-        }
+        while (ligne()) {}
     }
     void reinitialiser() {
         sqlite3_reset(st_);
@@ -159,8 +160,8 @@ void effacer(Base &b, long long cle) {
 void copier(Base &b, long long de, long long vers) {
     effacer(b, vers);
     for (const auto &[table, colonnes] : tables_copie) {
-        const std::string sql = std::string{"INSERT INTO "} + table + " (cle, " + colonnes + ") SELECT ?, " +
-                                colonnes + " FROM " + table + " WHERE cle = ?";
+        const std::string sql = std::string{"INSERT INTO "} + table + " (cle, " + colonnes + ") SELECT ?, " + colonnes +
+                                " FROM " + table + " WHERE cle = ?";
         Requete{b, sql.c_str()}.lier(1, vers).lier(2, de).executer();
     }
 }
@@ -172,8 +173,9 @@ struct EntreeJournal {
     std::string commande;
 };
 std::optional<EntreeJournal> entree_a_reprendre(Base &b, long long combat, bool annulee) {
-    Requete r{b, annulee ? "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 1 ORDER BY seq LIMIT 1"
-                         : "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 0 ORDER BY seq DESC LIMIT 1"};
+    Requete r{b, annulee
+                     ? "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 1 ORDER BY seq LIMIT 1"
+                     : "SELECT seq, commande FROM journal WHERE combat = ? AND annulee = 0 ORDER BY seq DESC LIMIT 1"};
     r.lier(1, combat);
     if (!r.ligne()) return std::nullopt;
     return EntreeJournal{r.entier(0), r.texte(1)};
@@ -182,8 +184,9 @@ std::optional<EntreeJournal> entree_a_reprendre(Base &b, long long combat, bool 
 Scene lire_scene(Base &b, long long cle) {
     Scene s;
     {
-        Requete r{b, "SELECT round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
-                     "prochain_groupe, prochain_arrivee FROM scene WHERE cle = ?"};
+        Requete r{b,
+                  "SELECT round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
+                  "prochain_groupe, prochain_arrivee FROM scene WHERE cle = ?"};
         r.lier(1, cle);
         if (!r.ligne()) return s;
         s.round = r.petit(0);
@@ -196,8 +199,9 @@ Scene lire_scene(Base &b, long long cle) {
         s.prochain_arrivee = r.petit(8);
     }
     {
-        Requete r{b, "SELECT numero, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, "
-                     "defense FROM combattant WHERE cle = ? ORDER BY rang"};
+        Requete r{b,
+                  "SELECT numero, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, "
+                  "defense FROM combattant WHERE cle = ? ORDER BY rang"};
         r.lier(1, cle);
         while (r.ligne()) {
             Combattant c;
@@ -237,8 +241,9 @@ Scene lire_scene(Base &b, long long cle) {
 
 void ecrire_scene(Base &b, long long cle, const Scene &s) {
     effacer(b, cle);
-    Requete{b, "INSERT INTO scene (cle, round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
-               "prochain_groupe, prochain_arrivee) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}
+    Requete{b,
+            "INSERT INTO scene (cle, round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
+            "prochain_groupe, prochain_arrivee) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}
         .lier(1, cle)
         .lier(2, s.round)
         .lier(3, s.actif)
@@ -250,8 +255,9 @@ void ecrire_scene(Base &b, long long cle, const Scene &s) {
         .lier(9, s.prochain_groupe)
         .lier(10, s.prochain_arrivee)
         .executer();
-    Requete c{b, "INSERT INTO combattant (cle, numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, "
-                 "pv, pv_max, pv_temp, defense) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+    Requete c{b,
+              "INSERT INTO combattant (cle, numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, "
+              "pv, pv_max, pv_temp, defense) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
     Requete p{b, "INSERT INTO porte (cle, numero, rang, nom, rounds, concentration) VALUES (?, ?, ?, ?, ?, ?)"};
     Requete r{b, "INSERT INTO rappel (cle, numero, rang, dd) VALUES (?, ?, ?, ?)"};
     long long rang = 0;
@@ -395,7 +401,8 @@ void Base::creer_schema() {
         }
         exec("COMMIT");
     } catch (...) {
-        if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -413,7 +420,8 @@ Scene Base::scene() {
         exec("COMMIT");
         return s;
     } catch (...) {
-        if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -421,8 +429,9 @@ Scene Base::scene() {
 std::vector<LigneJournal> Base::journal(int combien) {
     std::vector<LigneJournal> r;
     const long long c = combat_courant();
-    Requete q{*this, "SELECT seq, commande, texte, annulee FROM journal WHERE combat = ? AND annulee = 0 "
-                     "ORDER BY seq DESC LIMIT ?"};
+    Requete q{*this,
+              "SELECT seq, commande, texte, annulee FROM journal WHERE combat = ? AND annulee = 0 "
+              "ORDER BY seq DESC LIMIT ?"};
     q.lier(1, c).lier(2, combien);
     while (q.ligne()) r.insert(r.begin(), LigneJournal{q.entier(0), q.texte(1), q.texte(2), q.entier(3) != 0});
     return r;
@@ -430,11 +439,13 @@ std::vector<LigneJournal> Base::journal(int combien) {
 
 std::vector<ResumeCombat> Base::historique() {
     std::vector<ResumeCombat> r;
-    Requete q{*this, "SELECT c.id, c.debut, ifnull(c.fin, ''), "
-                     "(SELECT count(*) FROM journal j WHERE j.combat = c.id AND j.annulee = 0), "
-                     "(SELECT count(*) FROM combattant k WHERE k.cle = -c.id), "
-                     "ifnull((SELECT round FROM scene s WHERE s.cle = -c.id), 0) FROM combat c ORDER BY c.id"};
-    while (q.ligne()) r.push_back(ResumeCombat{q.entier(0), q.texte(1), q.texte(2), q.entier(3), q.entier(4), q.petit(5)});
+    Requete q{*this,
+              "SELECT c.id, c.debut, ifnull(c.fin, ''), "
+              "(SELECT count(*) FROM journal j WHERE j.combat = c.id AND j.annulee = 0), "
+              "(SELECT count(*) FROM combattant k WHERE k.cle = -c.id), "
+              "ifnull((SELECT round FROM scene s WHERE s.cle = -c.id), 0) FROM combat c ORDER BY c.id"};
+    while (q.ligne())
+        r.push_back(ResumeCombat{q.entier(0), q.texte(1), q.texte(2), q.entier(3), q.entier(4), q.petit(5)});
     return r;
 }
 
@@ -451,8 +462,9 @@ std::optional<int> Base::defense_adverse() { return scene().defense_adverse; }
 std::optional<int> Base::arme_courante() { return scene().arme; }
 
 void Base::poser_degats_en_attente(long long valeur, std::string_view source) {
-    modifier(source, "dégâts en attente : " + std::to_string(valeur) + " (" + std::string{source} + ")",
-             [&](Scene &s) { s.degats = DegatsEnAttente{valeur, std::string{source}}; });
+    modifier(source, "dégâts en attente : " + std::to_string(valeur) + " (" + std::string{source} + ")", [&](Scene &s) {
+        s.degats = DegatsEnAttente{valeur, std::string{source}};
+    });
 }
 void Base::poser_defense_adverse(std::optional<int> defense) {
     modifier("défense adverse", defense ? "défense adverse : " + std::to_string(*defense) : "défense adverse effacée",
@@ -496,10 +508,12 @@ void Transaction::enregistrer(std::string_view commande, std::string_view texte,
             effacer(base_, 2 * s);
             effacer(base_, 2 * s + 1);
         }
-        if (!annulees.empty()) Requete{base_, "DELETE FROM journal WHERE combat = ? AND annulee = 1"}.lier(1, c).executer();
+        if (!annulees.empty())
+            Requete{base_, "DELETE FROM journal WHERE combat = ? AND annulee = 1"}.lier(1, c).executer();
     }
-    Requete{base_, "INSERT INTO journal (combat, commande, texte, moment) VALUES (?, ?, ?, "
-                   "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"}
+    Requete{base_,
+            "INSERT INTO journal (combat, commande, texte, moment) VALUES (?, ?, ?, "
+            "strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))"}
         .lier(1, c)
         .lier(2, commande)
         .lier(3, texte)

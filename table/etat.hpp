@@ -36,10 +36,10 @@ struct Combattant {
     std::string nom;
     std::string camp;
     std::optional<long long> initiative;
-    int bonus = 0;           // initiative bonus
-    long long departage = 0; // a roll that orders ties when the rules say so
-    int groupe = 0;          // members of a group share one initiative roll; 0: alone
-    int arrivee = 0;         // order of arrival
+    int bonus = 0;            // initiative bonus
+    long long departage = 0;  // a roll that orders ties when the rules say so
+    int groupe = 0;           // members of a group share one initiative roll; 0: alone
+    int arrivee = 0;          // order of arrival
     long long pv = 0;
     long long pv_max = 0;
     long long pv_temp = 0;
@@ -62,11 +62,11 @@ struct DegatsEnAttente {
 
 // A whole fight as it stands.
 struct Scene {
-    int round = 0;               // 0: not started
-    std::optional<int> actif;    // the number of the combatant whose turn it is
+    int round = 0;             // 0: not started
+    std::optional<int> actif;  // the number of the combatant whose turn it is
     std::optional<DegatsEnAttente> degats;
     std::optional<int> defense_adverse;
-    std::optional<int> arme;     // its number in armes.toml
+    std::optional<int> arme;  // its number in armes.toml
     int prochain_numero = 1;
     int prochain_groupe = 1;
     int prochain_arrivee = 1;

@@ -80,19 +80,20 @@ toml::table analyser(std::string_view contenu, const std::string &nom) {
     long numero = 1;
     for (const char c : contenu) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') ++numero;
+        if (c == '\n')
+            ++numero;
         else if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7F)
             throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(numero), textes::caractere_controle})};
     }
     try {
         return toml::parse(contenu, nom);
     } catch (const toml::parse_error &e) {
-        throw Erreur{remplir(textes::toml_syntaxe, {nom, std::to_string(e.source().begin.line),
-                                                    syntaxe_en_francais(e.description())})};
+        throw Erreur{remplir(textes::toml_syntaxe,
+                             {nom, std::to_string(e.source().begin.line), syntaxe_en_francais(e.description())})};
     } catch (const detail::ParseurIncoherent &) {
         const long ligne = ligne_nom_de_table(contenu);
-        throw Erreur{remplir(textes::toml_syntaxe, {nom, ligne > 0 ? std::to_string(ligne) : std::string{"?"},
-                                                    textes::nom_de_table})};
+        throw Erreur{remplir(textes::toml_syntaxe,
+                             {nom, ligne > 0 ? std::to_string(ligne) : std::string{"?"}, textes::nom_de_table})};
     }
 }
 

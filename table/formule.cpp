@@ -69,9 +69,12 @@ private:
     long long somme() {
         long long v = produit();
         for (;;) {
-            if (voir('+')) v = plus(v, produit());
-            else if (voir('-')) v = moins(v, produit());
-            else return v;
+            if (voir('+'))
+                v = plus(v, produit());
+            else if (voir('-'))
+                v = moins(v, produit());
+            else
+                return v;
         }
     }
     long long produit() {

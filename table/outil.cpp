@@ -103,8 +103,10 @@ std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
 }
 
 void semer(const Options &o) {
-    if (o.graine) des_graine(*o.graine);
-    else Init_srand();
+    if (o.graine)
+        des_graine(*o.graine);
+    else
+        Init_srand();
 }
 
 std::string refus(std::string_view entree, const erreur_saisie &e) {

@@ -58,7 +58,7 @@ struct Options {
     std::optional<unsigned> graine;
     bool json = false;
     bool aide = false;
-    bool fenetre = false;  // started with the relaunch keyword: the session in its window
+    bool fenetre = false;               // started with the relaunch keyword: the session in its window
     std::vector<std::string> drapeaux;  // the program's own options met (--nouveau...)
     std::vector<std::string> entrees;
 
@@ -117,8 +117,10 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
             continue;
         }
         // f may return false to stop reading.
-        if constexpr (std::is_void_v<std::invoke_result_t<F &, std::string_view>>) f(l);
-        else if (!f(l)) break;
+        if constexpr (std::is_void_v<std::invoke_result_t<F &, std::string_view>>)
+            f(l);
+        else if (!f(l))
+            break;
     }
     std::free(tampon);
 }

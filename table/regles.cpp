@@ -30,8 +30,8 @@ Regles depuis(const FichierToml &f) {
         choix(f.mot(t, "decompte_etats", detail_regles::decompte), detail_regles::decompte, r.decompte_etats);
     r.pv_temporaires =
         choix(f.mot(t, "pv_temporaires", detail_regles::pv_temp), detail_regles::pv_temp, r.pv_temporaires);
-    r.degats_critiques = choix(f.mot(t, "degats_critiques", detail_regles::critiques), detail_regles::critiques,
-                               r.degats_critiques);
+    r.degats_critiques =
+        choix(f.mot(t, "degats_critiques", detail_regles::critiques), detail_regles::critiques, r.degats_critiques);
     if (auto texte = f.texte(t, "concentration")) {
         std::string erreur;
         r.concentration = FormuleDegats::lire(*texte, &erreur);

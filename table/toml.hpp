@@ -25,9 +25,9 @@ namespace table::detail {
 }  // namespace table::detail
 
 #undef TOML_ASSERT_ASSUME
-#define TOML_ASSERT_ASSUME(expr)                                                                                       \
-    do {                                                                                                               \
-        if (!(expr)) ::table::detail::toml_incoherent();                                                               \
+#define TOML_ASSERT_ASSUME(expr)                         \
+    do {                                                 \
+        if (!(expr)) ::table::detail::toml_incoherent(); \
     } while (false)
 
 #pragma push_macro("TOML_UNREACHABLE")

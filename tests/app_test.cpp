@@ -57,8 +57,10 @@ TEST(app_test, two_runs_give_independent_rolls) {
         pty_process p({TIRANDELLE_PATH}, opts);
         ASSERT_TRUE(p.finish(5s).ok());
         const std::string line = p.output().substr(0, p.output().find("\r\n"));
-        if (i == 0) first = line;
-        else differ = line != first;
+        if (i == 0)
+            first = line;
+        else
+            differ = line != first;
     }
     EXPECT_TRUE(differ);
 }
@@ -68,9 +70,11 @@ TEST(app_test, two_runs_give_independent_rolls) {
 // program cannot open its window and writes where its output goes.
 TEST(app_test, lost_results_are_said_with_status_1) {
     const std::string full =
-        "tirandelle : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\n";
+        "tirandelle : \xc3\xa9"
+        "criture impossible sur la sortie : plus de place sur le disque\n";
     const std::string closed =
-        "tirandelle : \xc3\xa9" "criture impossible sur la sortie : descripteur ferm\xc3\xa9 ou inutilisable\n";
+        "tirandelle : \xc3\xa9"
+        "criture impossible sur la sortie : descripteur ferm\xc3\xa9 ou inutilisable\n";
     struct output_case {
         const char *what;
         stream_to out, err;
@@ -115,7 +119,9 @@ TEST(app_test, a_full_output_under_a_terminal_is_said_on_the_terminal) {
     const exit_info e = p.finish();
     EXPECT_TRUE(e.ok(1)) << describe(e) << p.output();
     // The Enter typed at the pause, echoed by the terminal, then the message.
-    EXPECT_EQ(p.output(), "\r\ntirandelle : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\r\n");
+    EXPECT_EQ(p.output(),
+              "\r\ntirandelle : \xc3\xa9"
+              "criture impossible sur la sortie : plus de place sur le disque\r\n");
 }
 
 }  // namespace

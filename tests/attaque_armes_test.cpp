@@ -164,8 +164,8 @@ TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage
     // The rapier takes part where the line calls on it (its bonus left out,
     // or its damage rolled): its bonus and its crits from 19.  A line with
     // its own bonus and damage is the rules' alone: crits on 20.
-    const json r = ok_json(attaque({"--json", "14+/15*9", "19+/30*9", "1+30/15*9", "12+1/15*9/2", "15+0/15*9*2",
-                                    "20-5/15*", "A17+5/"}));
+    const json r = ok_json(
+        attaque({"--json", "14+/15*9", "19+/30*9", "1+30/15*9", "12+1/15*9/2", "15+0/15*9*2", "20-5/15*", "A17+5/"}));
     struct attack_case {
         const char *entree;
         int jet, bonus, total, defense;
@@ -230,8 +230,9 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     ASSERT_TRUE(armes({"a15", "s1"}).status.ok());  // Épée longue: +5, 1d8+3
     const piped_result r = attaque({"14+5/15*9", "", "3*10+5/15"});
     EXPECT_TRUE(r.status.ok(2)) << "a physical die serves one attack";
-    EXPECT_EQ(r.err, "attaque : entrée « 3*10+5/15 » refusée : un dé physique ne vaut que pour une attaque : pas de "
-                     "foule avec R+B\n");
+    EXPECT_EQ(r.err,
+              "attaque : entrée « 3*10+5/15 » refusée : un dé physique ne vaut que pour une attaque : pas de "
+              "foule avec R+B\n");
     EXPECT_EQ(r.out, "");
 
     const piped_result ok = attaque({"--graine", "4", "14+5/15*9", "", "-A-2/", "3*5/15*"});
@@ -244,7 +245,8 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     EXPECT_EQ(l[1], "  dégâts : 9");
     EXPECT_EQ(l[2], "  chance de toucher 55 % (critique 5 %), dégâts moyens 4,95 par attaque");
     EXPECT_EQ(l[3], "  9 dégâts en attente : « c- » dans combat les inflige au combattant c");
-    EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.begin() + 8), std::vector<std::string>(l.begin(), l.begin() + 4))
+    EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.begin() + 8),
+              std::vector<std::string>(l.begin(), l.begin() + 4))
         << "an empty entry repeats the last attack";
     EXPECT_EQ(l[8].rfind("1d20 avec désavantage : ", 0), 0u) << l[8];
     EXPECT_NE(l[8].find(" - 2 = "), std::string::npos) << l[8];
@@ -270,6 +272,7 @@ TEST_F(table_tools, refusals_change_nothing) {
         std::string err;
     };
     const refusal_case cases[] = {
+        // clang-format off
         {ATTAQUE_PATH, {"14+5/15*7", "5/15/"},
          "attaque : entrée « 5/15/ » refusée en position 5 : caractère inattendu « / »\n"},
         {ATTAQUE_PATH, {"14+5/15*7", "21+5/15*7"}, "attaque : entrée « 21+5/15*7 » refusée : le dé d'attaque 1d20 donne de 1 à 20\n"},
@@ -280,6 +283,7 @@ TEST_F(table_tools, refusals_change_nothing) {
         {ARMES_PATH, {"s1", "m3"}, "armes : entrée « m3 » refusée en position 2 : caractère inattendu « 3 »\n"},
         {ATTAQUE_PATH, {"--graine", "x", "5/15"}, "attaque : graine incorrecte « x » (un nombre de 0 à 4294967295)\n"},
         {ARMES_PATH, {"--graine", "4"}, "armes : option inconnue « --graine » (armes --aide pour l'aide)\n"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.entries.back());
@@ -295,8 +299,9 @@ TEST_F(table_tools, refusals_change_nothing) {
     const json no_weapon = combat_state();
     const piped_result r = attaque({"14+5/15*"});
     EXPECT_TRUE(r.status.ok(2));
-    EXPECT_EQ(r.err, "attaque : entrée « 14+5/15* » refusée : aucune arme courante pour lancer ses dégâts : "
-                     "choisissez-en une dans armes (s1 par exemple) ou tapez les dégâts (*8)\n");
+    EXPECT_EQ(r.err,
+              "attaque : entrée « 14+5/15* » refusée : aucune arme courante pour lancer ses dégâts : "
+              "choisissez-en une dans armes (s1 par exemple) ou tapez les dégâts (*8)\n");
     EXPECT_EQ(combat_state(), no_weapon);
 }
 
@@ -319,6 +324,7 @@ TEST_F(table_tools, bad_files_are_said_with_file_line_and_key_and_change_nothing
         int status;
     };
     const file_case cases[] = {
+        // clang-format off
         {"a formula that does not parse", weapons,
          "[[arme]]\nnom = \"Masse\"\ntype = \"mêlée\"\ndegats = \"1d6+\"\nbonus = 3\n",
          weapons + ", ligne 4, clé « degats » : formule « 1d6+ » refusée en position 5 : nombre attendu\n", 1},
@@ -331,6 +337,7 @@ TEST_F(table_tools, bad_files_are_said_with_file_line_and_key_and_change_nothing
         {"a weapon's crit the die cannot show", weapons,
          "[[arme]]\nnom = \"Masse\"\ntype = \"mêlée\"\ndegats = \"1d6\"\nbonus = 3\ncritique = 1\n",
          weapons + ", ligne 6, clé « critique » : 1 n'est pas entre 2 et 21\n", 1},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,8 +357,9 @@ TEST_F(table_tools, bad_files_are_said_with_file_line_and_key_and_change_nothing
     std::ofstream(rules) << "de_attaque = \"2d20kh1\"\n";
     const piped_result r = attaque({"14+5/15*7"});
     EXPECT_TRUE(r.status.ok(2)) << describe(r.status);
-    EXPECT_EQ(r.err, "attaque : entrée « 14+5/15*7 » refusée : de_attaque « 2d20kh1 » : les chances demandent une "
-                     "somme de dés semblables (1d20, 2d10, 3d6 ; 20 dés de 1000 faces au plus)\n");
+    EXPECT_EQ(r.err,
+              "attaque : entrée « 14+5/15*7 » refusée : de_attaque « 2d20kh1 » : les chances demandent une "
+              "somme de dés semblables (1d20, 2d10, 3d6 ; 20 dés de 1000 faces au plus)\n");
     EXPECT_EQ(combat_state(), before);
     // Another die of the rules: 2d10 (natural 2 misses, 20 hits).
     std::ofstream(rules) << "de_attaque = \"2d10\"\ncritique = 19\n";
@@ -429,8 +437,8 @@ piped_result run_with_closed_output(const strings &argv, const spawn_options &op
 
 TEST_F(table_tools, output_that_cannot_be_written_is_said_with_status_1) {
     ASSERT_TRUE(armes({"a15", "s2"}).status.ok());
-    const piped_result full =
-        run_piped({"/bin/sh", "-c", "exec \"$0\" --table \"$1\" 20*5/15 >/dev/full", ATTAQUE_PATH, table}, "", opts, 30s);
+    const piped_result full = run_piped(
+        {"/bin/sh", "-c", "exec \"$0\" --table \"$1\" 20*5/15 >/dev/full", ATTAQUE_PATH, table}, "", opts, 30s);
     EXPECT_TRUE(full.status.ok(1)) << describe(full.status);
     EXPECT_EQ(full.err, "attaque : écriture impossible sur la sortie : plus de place sur le disque\n");
     const piped_result closed = run_with_closed_output(args(ARMES_PATH, {"m"}), opts);
@@ -443,8 +451,8 @@ TEST_F(table_tools, usage_fits_80_columns_and_lists_the_grammar) {
         const char *program;
         std::span<const table::forme_saisie> grammaire;
     };
-    for (const auto &c : {usage_case{ATTAQUE_PATH, table::grammaire_attaque()},
-                          usage_case{ARMES_PATH, table::grammaire_armes()}}) {
+    for (const auto &c :
+         {usage_case{ATTAQUE_PATH, table::grammaire_attaque()}, usage_case{ARMES_PATH, table::grammaire_armes()}}) {
         SCOPED_TRACE(c.program);
         const piped_result r = run_piped({c.program, "--aide"}, "", opts);
         ASSERT_TRUE(r.status.ok());
@@ -460,7 +468,8 @@ TEST(table_tools_docs, man_pages_show_every_form_of_the_grammar) {
         const char *page;
         std::span<const table::forme_saisie> grammaire;
     };
-    for (const auto &c : {page_case{"attaque.6", table::grammaire_attaque()}, page_case{"armes.6", table::grammaire_armes()}}) {
+    for (const auto &c :
+         {page_case{"attaque.6", table::grammaire_attaque()}, page_case{"armes.6", table::grammaire_armes()}}) {
         SCOPED_TRACE(c.page);
         std::ifstream in{std::string{MAN_DIR} + "/" + c.page};
         ASSERT_TRUE(in) << c.page;

@@ -120,11 +120,11 @@ private:
     std::array<char, max_chars + 1> text_{};
     std::size_t length_;
     std::array<slot, max_slots> slots_{};
-    int count_ = 0;             // slots in use
-    position_list opening_;     // pending '(' slots
-    position_list closing_;     // pending ')' slots, consumed from the front
-    int closing_first_ = 0;     // first pending entry of closing_
-    position_list operators_;   // '*' and '/' slots; -1 once applied
+    int count_ = 0;            // slots in use
+    position_list opening_;    // pending '(' slots
+    position_list closing_;    // pending ')' slots, consumed from the front
+    int closing_first_ = 0;    // first pending entry of closing_
+    position_list operators_;  // '*' and '/' slots; -1 once applied
     char bad_symbol_ = 0;
 };
 
@@ -178,9 +178,7 @@ inline fault evaluation::tokenize() {
         case '/': operators_.push(p); break;
         case '+':
         case '-': break;
-        default:
-            bad_symbol_ = c;
-            return fault::symbole_inconnu;
+        default: bad_symbol_ = c; return fault::symbole_inconnu;
         }
         ++i;
     }
@@ -206,17 +204,17 @@ inline fault evaluation::check_shape() const {
             ++depth;
             break;
         case ')':
-            if (depth == 0) return fault::parenthese_avant;           // ')('
-            if (operand_expected) return fault::incomplete;           // '()', '2+)'
+            if (depth == 0) return fault::parenthese_avant;  // ')('
+            if (operand_expected) return fault::incomplete;  // '()', '2+)'
             --depth;
             break;
-        default:  // + - * /
-            if (operand_expected) return fault::incomplete;           // '*5', '2+*3'
+        default:                                             // + - * /
+            if (operand_expected) return fault::incomplete;  // '*5', '2+*3'
             operand_expected = true;
             break;
         }
     }
-    return operand_expected ? fault::incomplete : fault::none;        // '5+', '-'
+    return operand_expected ? fault::incomplete : fault::none;  // '5+', '-'
 }
 
 inline float evaluation::spend(int p) {
@@ -336,12 +334,13 @@ inline fault evaluation::run(float &result) {
     return fault::none;
 }
 
-
 inline outcome evaluate_text(std::string_view text) {
     if (!text.empty() && text.front() == 'q') return {CALC_QUITTER, -12345678.0f, ""};
     if (text.empty()) return {CALC_VIDE, 1111111.0f, ""};
     if (text.size() > static_cast<std::size_t>(max_chars))
-        return {CALC_TROP_LONGUE, 12345678.0f, "Erreur: expression trop longue (254 caract\xe8" "res au plus)"};
+        return {CALC_TROP_LONGUE, 12345678.0f,
+                "Erreur: expression trop longue (254 caract\xe8"
+                "res au plus)"};
     evaluation e{text};
     float result = 0.0f;
     char buf[128];
@@ -352,17 +351,32 @@ inline outcome evaluate_text(std::string_view text) {
         std::snprintf(buf, sizeof buf, "Erreur: le symbole %c n'est pas reconnu", e.bad_symbol());
         return {CALC_SYMBOLE_INCONNU, 12345678.0f, buf};
     case fault::parentheses_comptes:
-        std::snprintf(buf, sizeof buf, "Erreur: %d %s ouvertes, %d %s fermees", e.opened(), "parenth\xe8" "ses",
-                      e.closed(), "parenth\xe8" "ses");
+        std::snprintf(buf, sizeof buf, "Erreur: %d %s ouvertes, %d %s fermees", e.opened(),
+                      "parenth\xe8"
+                      "ses",
+                      e.closed(),
+                      "parenth\xe8"
+                      "ses");
         return {CALC_PARENTHESES_COMPTES, 12345678.0f, buf};
-    case fault::incomplete: return {CALC_INCOMPLETE, 12345678.0f, "Erreur: expression incompl\xe8" "te"};
-    case fault::operateur_manquant: return {CALC_OPERATEUR_MANQUANT, 12345678.0f, "Erreur: op\xe9" "rateur manquant"};
+    case fault::incomplete:
+        return {CALC_INCOMPLETE, 12345678.0f,
+                "Erreur: expression incompl\xe8"
+                "te"};
+    case fault::operateur_manquant:
+        return {CALC_OPERATEUR_MANQUANT, 12345678.0f,
+                "Erreur: op\xe9"
+                "rateur manquant"};
     case fault::parenthese_avant:
         return {CALC_PARENTHESE_AVANT, 12345678.0f,
-                "Erreur: parenth\xe8" "se ferm\xe9" "e avant d'\xea" "tre ouverte"};
+                "Erreur: parenth\xe8"
+                "se ferm\xe9"
+                "e avant d'\xea"
+                "tre ouverte"};
     case fault::division_par_zero: return {CALC_DIVISION_PAR_ZERO, 12345678.0f, "Erreur: Division par 0 !!!"};
     }
-    return {CALC_TROP_LONGUE, 12345678.0f, "Erreur: expression trop longue (254 caract\xe8" "res au plus)"};
+    return {CALC_TROP_LONGUE, 12345678.0f,
+            "Erreur: expression trop longue (254 caract\xe8"
+            "res au plus)"};
 }
 
 }  // namespace detail

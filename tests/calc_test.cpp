@@ -88,8 +88,11 @@ report counts(int open, int closed) {
         return "Erreur: " + std::to_string(open) + " " + std::string{word} + " ouvertes, " + std::to_string(closed) +
                " " + std::string{word} + " fermees";
     };
+    // clang-format off
     return {CALC_PARENTHESES_COMPTES, text("parenth\xe8" "ses"), text("parenth\xc3\xa8" "ses") + "..."};
+    // clang-format on
 }
+// clang-format off
 const report incomplete{CALC_INCOMPLETE, "Erreur: expression incompl\xe8" "te",
                         "Erreur: expression incompl\xc3\xa8" "te..."};
 const report missing_operator{CALC_OPERATEUR_MANQUANT, "Erreur: op\xe9" "rateur manquant",
@@ -98,6 +101,7 @@ const report closed_first{CALC_PARENTHESE_AVANT, "Erreur: parenth\xe8" "se ferm\
                           "Erreur: parenth\xc3\xa8" "se ferm\xc3\xa9" "e avant d'\xc3\xaa" "tre ouverte..."};
 const report too_long{CALC_TROP_LONGUE, "Erreur: expression trop longue (254 caract\xe8" "res au plus)",
                       "Erreur: expression trop longue (254 caract\xc3\xa8" "res au plus)..."};
+// clang-format on
 
 constexpr float error_value = 12345678.0f;
 const float infinity = std::numeric_limits<float>::infinity();
@@ -249,10 +253,10 @@ TEST_F(calc_test, values_and_messages) {
 
 // A whole entry line is evaluated; one character more is refused.
 TEST_F(calc_test, capacity_is_one_entry_line) {
-    const std::string ones = "-1" + repeat("+1", 126);                 // 254 characters, 254 tokens
-    const std::string nested = repeat("(", 126) + "1" + repeat(")", 126) + "*";  // 254 with the '*'
+    const std::string ones = "-1" + repeat("+1", 126);                            // 254 characters, 254 tokens
+    const std::string nested = repeat("(", 126) + "1" + repeat(")", 126) + "*";   // 254 with the '*'
     const std::string negated = repeat("-(", 84) + "2" + repeat(")", 84) + "+1";  // 255
-    const std::string long_number = "1" + std::string(253, '0');       // beyond the float range
+    const std::string long_number = "1" + std::string(253, '0');                  // beyond the float range
     const calc_case cases[] = {
         {ones, 125, none},
         {nested.substr(0, 253), 1, none},
@@ -389,7 +393,8 @@ private:
         switch (pick(0, 9)) {
         case 0: return "0";
         case 1: return std::string(static_cast<std::size_t>(pick(8, 45)), static_cast<char>('0' + pick(1, 9)));
-        case 2: return std::to_string(pick(0, 99)) + "." + std::to_string(pick(0, 99)) + "." + std::to_string(pick(0, 9));
+        case 2:
+            return std::to_string(pick(0, 99)) + "." + std::to_string(pick(0, 99)) + "." + std::to_string(pick(0, 9));
         case 3: return std::to_string(pick(1, 999)) + ".";
         case 4: return "0.0" + std::to_string(pick(0, 9999));
         case 5: return std::to_string(pick(0, 9999)) + "." + std::to_string(pick(0, 999999));
@@ -443,9 +448,14 @@ TEST_F(calc_test, out_of_band_entry_prints_reads_and_shares_nothing) {
         const char *text;
         code_calc code;
     } cases[] = {
-        {"", CALC_VIDE},  {nullptr, CALC_VIDE},      {"q", CALC_QUITTER},
-        {"1/0", CALC_DIVISION_PAR_ZERO}, {"(1", CALC_PARENTHESES_COMPTES}, {"2a", CALC_SYMBOLE_INCONNU},
-        {"5+", CALC_INCOMPLETE},   {"1+2", CALC_VALEUR},
+        {"", CALC_VIDE},
+        {nullptr, CALC_VIDE},
+        {"q", CALC_QUITTER},
+        {"1/0", CALC_DIVISION_PAR_ZERO},
+        {"(1", CALC_PARENTHESES_COMPTES},
+        {"2a", CALC_SYMBOLE_INCONNU},
+        {"5+", CALC_INCOMPLETE},
+        {"1+2", CALC_VALEUR},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
@@ -476,9 +486,10 @@ public:
     explicit text_generator(std::uint32_t seed) : rng_{seed} {}
 
     std::string noise() {
-        static constexpr const char *pieces[] = {"0", "1", "2", "9", "00", "07", "1.5", "0.25", "3.", "1.2.3",
-                                                 ".", "(", ")", "(", ")", "+", "-", "-", "*", "/", "--",
-                                                 "q", "Q", " ", "x", "\xe9", "99999999999999999999999999999999999999999"};
+        static constexpr const char *pieces[] = {
+            "0",     "1", "2",  "9", "00", "07", "1.5", "0.25", "3.",
+            "1.2.3", ".", "(",  ")", "(",  ")",  "+",   "-",    "-",
+            "*",     "/", "--", "q", "Q",  " ",  "x",   "\xe9", "99999999999999999999999999999999999999999"};
         std::string s;
         const int n = pick(0, 9) == 0 ? pick(40, 130) : pick(1, 12);
         for (int i = 0; i < n; ++i) s += pieces[pick(0, static_cast<int>(std::size(pieces)) - 1)];
@@ -546,8 +557,8 @@ TEST(calc_number_test, nearest_double_narrowed_and_the_whole_run_taken) {
     const auto expected = [](std::string_view run) {
         std::size_t value_length = 0;
         bool point = false;
-        while (value_length < run.size() && (std::isdigit(static_cast<unsigned char>(run[value_length])) ||
-                                             (run[value_length] == '.' && !point))) {
+        while (value_length < run.size() &&
+               (std::isdigit(static_cast<unsigned char>(run[value_length])) || (run[value_length] == '.' && !point))) {
             point = point || run[value_length] == '.';
             ++value_length;
         }
@@ -556,18 +567,34 @@ TEST(calc_number_test, nearest_double_narrowed_and_the_whole_run_taken) {
         return static_cast<float>(d);
     };
     const char *const table[] = {
-        "0", "000", "0.", "0.0", "007", "1.", "1.2.3", "1..2", "12.50", "0.1", "0.2", "0.3",
-        "999999999999999",           // 15 significant digits: the fast way
-        "9999999999999999",          // 16: the general way
-        "9007199254740993",          // 2^53 + 1: not exact in a double
-        "123456789012345.6", "0.000123456789012345", "0.0001234567890123456",
-        "0.0000000000000000000001",  // 22 digits after the point
-        "0.00000000000000000000001", // 23
-        "1000000000000000000000",    // 22 digits with a one and zeros
-        "16777217", "16777219",      // ties between floats
-        "0.30000001192092896", "340282346638528859811704183484516925440",
+        "0",
+        "000",
+        "0.",
+        "0.0",
+        "007",
+        "1.",
+        "1.2.3",
+        "1..2",
+        "12.50",
+        "0.1",
+        "0.2",
+        "0.3",
+        "999999999999999",   // 15 significant digits: the fast way
+        "9999999999999999",  // 16: the general way
+        "9007199254740993",  // 2^53 + 1: not exact in a double
+        "123456789012345.6",
+        "0.000123456789012345",
+        "0.0001234567890123456",
+        "0.0000000000000000000001",   // 22 digits after the point
+        "0.00000000000000000000001",  // 23
+        "1000000000000000000000",     // 22 digits with a one and zeros
+        "16777217",
+        "16777219",  // ties between floats
+        "0.30000001192092896",
+        "340282346638528859811704183484516925440",
         "340282356779733661637539395458142568448",  // rounds to the float infinity
-        "9999999999999999999999999999999999999999", "00000000000000000000000000000000000000001.5",
+        "9999999999999999999999999999999999999999",
+        "00000000000000000000000000000000000000001.5",
     };
     for (const char *number : table) {
         SCOPED_TRACE(number);

@@ -66,7 +66,11 @@ TEST(calc_typed_test, error_pauses_in_line_mode_then_returns_the_sentinel) {
     ASSERT_TRUE(p.wait_for("resultat 12345678\r\n", 5s)) << p.output();
     ASSERT_TRUE(p.wait_raw(5s)) << p.output();
     p.write("(\xc3\xa9\r");  // (2: the counts differ
-    ASSERT_TRUE(p.wait_for("Erreur: 1 parenth\xc3\xa8" "ses ouvertes, 0 parenth\xc3\xa8" "ses fermees...", 5s))
+    ASSERT_TRUE(
+        p.wait_for("Erreur: 1 parenth\xc3\xa8"
+                   "ses ouvertes, 0 parenth\xc3\xa8"
+                   "ses fermees...",
+                   5s))
         << p.output();
     ASSERT_TRUE(p.wait_cooked(5s));
     p.write("\r");

@@ -69,7 +69,11 @@ TEST_F(calculette_session, introduction_fits_one_line) {
     for (std::size_t i = start; i < end; ++i) shown += (static_cast<unsigned char>(out[i]) & 0xC0) != 0x80;
     EXPECT_LE(shown, 79u) << out.substr(start, end - start);
     EXPECT_EQ(out.substr(start, end - start),
-              "Formule sans Maj, puis Entr\xc3\xa9" "e ; les fl\xc3\xa8" "ches rappellent les pr\xc3\xa9" "c\xc3\xa9" "dentes.");
+              "Formule sans Maj, puis Entr\xc3\xa9"
+              "e ; les fl\xc3\xa8"
+              "ches rappellent les pr\xc3\xa9"
+              "c\xc3\xa9"
+              "dentes.");
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
@@ -90,8 +94,12 @@ TEST_F(calculette_session, every_value_shows_as_a_value) {
         {"1111111\r", "= 1111111\r\n> "},
         {"0\r", "= 0\r\n> "},
         {"\r", "Rien \xc3\xa0 calculer.\r\n> "},
-        {forty_nines + "\r", "R\xc3\xa9sultat hors de port\xc3\xa9" "e : plus de 3.4e38.\r\n> "},
-        {"-" + forty_nines + "*2\r", "R\xc3\xa9sultat hors de port\xc3\xa9" "e : moins de -3.4e38.\r\n> "},
+        {forty_nines + "\r",
+         "R\xc3\xa9sultat hors de port\xc3\xa9"
+         "e : plus de 3.4e38.\r\n> "},
+        {"-" + forty_nines + "*2\r",
+         "R\xc3\xa9sultat hors de port\xc3\xa9"
+         "e : moins de -3.4e38.\r\n> "},
         {forty_nines + "-" + forty_nines + "\r",
          "R\xc3\xa9sultat ind\xc3\xa9termin\xc3\xa9 : un nombre ou un calcul d\xc3\xa9passe 3.4e38.\r\n> "},
     };
@@ -110,8 +118,8 @@ TEST_F(calculette_session, every_value_shows_as_a_value) {
 // A formula typed at an error's dots is taken by the pause as a whole: no
 // part of it comes back as the next entry, which starts empty.
 TEST_F(calculette_session, line_typed_at_the_pause_is_dropped) {
-    ASSERT_NO_FATAL_FAILURE(drops_the_line_typed_at_the_pause(
-        "&:\xc3\xa0\r", "Erreur: Division par 0 !!!\r\n...", "Rien \xc3\xa0 calculer."));  // 1/0
+    ASSERT_NO_FATAL_FAILURE(drops_the_line_typed_at_the_pause("&:\xc3\xa0\r", "Erreur: Division par 0 !!!\r\n...",
+                                                              "Rien \xc3\xa0 calculer."));  // 1/0
     // The session goes on as before.
     type("\xc3\xa9*\"\r", "= 6\r\n> ");
     ASSERT_TRUE(p.wait_raw());
@@ -121,8 +129,8 @@ TEST_F(calculette_session, line_typed_at_the_pause_is_dropped) {
 
 // Nothing typed over an error's pause is lost or joined to the next line.
 TEST_F(calculette_session, keys_typed_ahead_over_the_pause_are_kept) {
-    ASSERT_NO_FATAL_FAILURE(keeps_what_follows_the_enter_at_the_pause(
-        "1/0", "Erreur: Division par 0 !!!\r\n...", {"2+2", "= 4"}, {"3+3", "= 6"}, {"4+4", "= 8"}));
+    ASSERT_NO_FATAL_FAILURE(keeps_what_follows_the_enter_at_the_pause("1/0", "Erreur: Division par 0 !!!\r\n...",
+                                                                      {"2+2", "= 4"}, {"3+3", "= 6"}, {"4+4", "= 8"}));
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
@@ -135,8 +143,8 @@ TEST_F(calculette_session, errors_show_their_message_and_pause) {
         std::string message;
     } cases[] = {
         {"(\xc3\xa9\r", "Erreur: 1 parenth\xc3\xa8ses ouvertes, 0 parenth\xc3\xa8ses fermees..."},  // (2
-        {"\xc3\xa9=\r", "Erreur: expression incompl\xc3\xa8te..."},                                    // 2+
-        {"\xc3\xa9(\")\r", "Erreur: op\xc3\xa9rateur manquant..."},                                    // 2(3)
+        {"\xc3\xa9=\r", "Erreur: expression incompl\xc3\xa8te..."},                                 // 2+
+        {"\xc3\xa9(\")\r", "Erreur: op\xc3\xa9rateur manquant..."},                                 // 2(3)
     };
     ASSERT_TRUE(p.wait_for("> ")) << p.output();
     for (const auto &c : cases) {
@@ -193,9 +201,11 @@ TEST(calculette_lines, each_line_of_a_pipe_gets_its_answer) {
 // program cannot open a window without a display and runs where it is).
 TEST(calculette_lines, lost_answers_are_said_with_status_1) {
     const std::string full =
-        "calculette : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\n";
+        "calculette : \xc3\xa9"
+        "criture impossible sur la sortie : plus de place sur le disque\n";
     const std::string closed =
-        "calculette : \xc3\xa9" "criture impossible sur la sortie : descripteur ferm\xc3\xa9 ou inutilisable\n";
+        "calculette : \xc3\xa9"
+        "criture impossible sur la sortie : descripteur ferm\xc3\xa9 ou inutilisable\n";
     spawn_options opts;
     opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TOOLKIT_RELANCE"};
     {

@@ -98,17 +98,18 @@ TEST_F(Combat, CommandsOnTheCommandLineAreAppliedAndTheTableShown) {
                          "   2   12  Gobelin 1                    7/7      13\n"),
               std::string::npos)
         << r.out;
-    EXPECT_EQ(json(),
-              "{\"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
-              "\"defense_adverse\": null, \"arme\": null, \"combattants\": ["
-              "{\"numero\": 1, \"nom\": \"Aldéric\", \"camp\": \"PJ\", \"initiative\": 18, \"pv\": 30, \"pv_max\": 30, "
-              "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}]}, "
-              "{\"numero\": 2, \"nom\": \"Gobelin 1\", \"camp\": \"PNJ\", \"initiative\": 12, \"pv\": 7, \"pv_max\": 7, "
-              "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
-              "{\"numero\": 3, \"nom\": \"Gobelin 2\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 3, \"pv_max\": 7, "
-              "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
-              "{\"numero\": 4, \"nom\": \"Gobelin 3\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 7, \"pv_max\": 7, "
-              "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}]}\n");
+    EXPECT_EQ(
+        json(),
+        "{\"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
+        "\"defense_adverse\": null, \"arme\": null, \"combattants\": ["
+        "{\"numero\": 1, \"nom\": \"Aldéric\", \"camp\": \"PJ\", \"initiative\": 18, \"pv\": 30, \"pv_max\": 30, "
+        "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}]}, "
+        "{\"numero\": 2, \"nom\": \"Gobelin 1\", \"camp\": \"PNJ\", \"initiative\": 12, \"pv\": 7, \"pv_max\": 7, "
+        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
+        "{\"numero\": 3, \"nom\": \"Gobelin 2\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 3, \"pv_max\": 7, "
+        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
+        "{\"numero\": 4, \"nom\": \"Gobelin 3\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 7, \"pv_max\": 7, "
+        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}]}\n");
 }
 
 TEST_F(Combat, ARefusedCommandAppliesNothingAndEndsWithStatusTwo) {
@@ -248,9 +249,9 @@ TEST_F(Combat, BadFilesAndADamagedDatabaseAreSaidAndChangeNothing) {
 }
 
 TEST_F(Combat, AnOutputThatCannotBeWrittenIsSaidWithStatusOne) {
-    const auto r = run_piped({"/bin/sh", "-c", "exec \"$0\" --table \"$1\" A1 >/dev/full", COMBAT_PATH,
-                              dossier.path().string()},
-                             "", opts, 10s);
+    const auto r =
+        run_piped({"/bin/sh", "-c", "exec \"$0\" --table \"$1\" A1 >/dev/full", COMBAT_PATH, dossier.path().string()},
+                  "", opts, 10s);
     EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
     EXPECT_EQ(r.err, "combat : écriture impossible sur la sortie : plus de place sur le disque\n");
     // What was committed before the output failed is kept.
@@ -398,15 +399,13 @@ public:
     }
     // Reads until at least n acknowledgements came (or the end).
     void attendre(int n) {
-        while (acquittes() < n && lire(10000)) {
-        }
+        while (acquittes() < n && lire(10000)) {}
     }
     void tuer() {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        while (lire(10000)) {
-        }
+        while (lire(10000)) {}
     }
     int acquittes() const {
         int n = 0;
@@ -433,7 +432,8 @@ private:
 TEST_F(Combat, KilledAtRandomMomentsItComesBackAsAfterTheLastCommandShownOrTheNext) {
     // Commands without dice, so that a fresh table replays them exactly.
     strings cmds = {"A1", "4A2", "A3", "1n15", "2n12", "3n12", "4n3", "5n9", "6n20"};
-    const char *tour[] = {"s", "6-7", "1-3", "6+2", "2m1+2", "1++4", "-5", "2-", "3-", "p", "s", "1m2", "6-100", "p", "P"};
+    const char *tour[] = {"s",  "6-7", "1-3", "6+2", "2m1+2", "1++4", "-5", "2-",
+                          "3-", "p",   "s",   "1m2", "6-100", "p",    "P"};
     for (int i = 0; i < 6; ++i)
         for (const char *c : tour) cmds.push_back(c);
     std::string entree;

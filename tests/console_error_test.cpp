@@ -29,6 +29,7 @@ TEST(console_erreur, reports_pauses_for_two_characters_and_exits_with_1) {
         std::string input, out, err_text;
     };
     const std::vector<erreur_case> cases{
+        // clang-format off
         {"kind 1: memory, in UTF-8", "1", ENOMEM, "\n\nafter\n",
          memory_message + "...", label("malloc", ENOMEM) + "rest[after\n]\n"},
         {"kind 2: keyboard", "2", EIO, "xy\n",
@@ -38,6 +39,7 @@ TEST(console_erreur, reports_pauses_for_two_characters_and_exits_with_1) {
         {"a negative kind: only the pause", "-1", ENOMEM, "\n\n\n", "...", "rest[\n]\n"},
         {"input at its end: the pause returns at once", "1", ENOMEM, "",
          memory_message + "...", label("malloc", ENOMEM) + "rest[]\n"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,8 +54,7 @@ TEST(console_erreur, reports_pauses_for_two_characters_and_exits_with_1) {
 TEST(console_erreur, returns_silently_when_the_allocation_succeeded) {
     for (const char *kind : {"1", "2", "3"}) {
         SCOPED_TRACE(kind);
-        const auto r = run_piped({bin_path("erreur_driver"), kind, "12", "set"}, "ab\n", {},
-                                 testsupport::millis{5000});
+        const auto r = run_piped({bin_path("erreur_driver"), kind, "12", "set"}, "ab\n", {}, testsupport::millis{5000});
         EXPECT_TRUE(r.status.ok(0)) << testsupport::describe(r.status);
         EXPECT_EQ(r.out, "returned\n");
         EXPECT_EQ(r.err, "rest[ab\n]\n");  // nothing read
@@ -70,8 +71,8 @@ TEST(console_erreur, allocation_check_keeps_the_block_or_ends_with_the_memory_re
     EXPECT_EQ(failed.out, memory_message + "...");
     EXPECT_EQ(failed.err, label("malloc", ENOMEM) + "rest[after\n]\n");
 
-    const auto kept = run_piped({bin_path("erreur_driver"), "check", "0", "set"}, "ab\n", {},
-                                testsupport::millis{5000});
+    const auto kept =
+        run_piped({bin_path("erreur_driver"), "check", "0", "set"}, "ab\n", {}, testsupport::millis{5000});
     EXPECT_TRUE(kept.status.ok(0)) << testsupport::describe(kept.status);
     EXPECT_EQ(kept.out, "returned, ER holds the block\n");
     EXPECT_EQ(kept.err, "rest[ab\n]\n");

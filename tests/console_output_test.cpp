@@ -27,6 +27,7 @@ TEST(console_message_errno, common_numbers_have_their_french_text_in_latin1) {
         const char *text;
     };
     constexpr errno_case cases[] = {
+        // clang-format off
         {ENOSPC, "plus de place sur le disque"},
         {EIO, "erreur d'entr\xe9" "e-sortie"},
         {EPIPE, "plus personne ne lit la sortie"},
@@ -46,6 +47,7 @@ TEST(console_message_errno, common_numbers_have_their_french_text_in_latin1) {
         {0, "aucune erreur"},
         {99999, "erreur syst\xe8me num\xe9ro 99999"},
         {-3, "erreur syst\xe8me num\xe9ro -3"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.number);
@@ -73,6 +75,7 @@ TEST(console_fin_sortie, a_lost_output_is_said_on_standard_error_with_status_1) 
         std::string out_text, err_text;
     };
     const output_case cases[] = {
+        // clang-format off
         {"delivered", stream_to::usual, stream_to::usual, "outil", 0, "r\xc3\xa9sultat\n", ""},
         {"disk full", stream_to::dev_full, stream_to::usual, "outil", 1, "",
          "outil : \xc3\xa9" "criture impossible sur la sortie : plus de place sur le disque\n"},
@@ -86,6 +89,7 @@ TEST(console_fin_sortie, a_lost_output_is_said_on_standard_error_with_status_1) 
          "r\xc3\xa9sultat\n", ""},
         {"standard error full, output delivered", stream_to::usual, stream_to::dev_full, "outil", 0,
          "r\xc3\xa9sultat\n", ""},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,8 +116,10 @@ TEST(console_fin_sortie, a_closed_output_is_never_a_file_the_program_opens) {
     EXPECT_TRUE(r.status.ok(1)) << testsupport::describe(r.status);
     ASSERT_TRUE(r.err.starts_with("fd ")) << r.err;
     EXPECT_GE(std::atoi(r.err.c_str() + 3), 3) << r.err;
-    EXPECT_TRUE(r.err.ends_with("\noutil : \xc3\xa9" "criture impossible sur la sortie : descripteur ferm\xc3\xa9 "
-                                "ou inutilisable\n"))
+    EXPECT_TRUE(
+        r.err.ends_with("\noutil : \xc3\xa9"
+                        "criture impossible sur la sortie : descripteur ferm\xc3\xa9 "
+                        "ou inutilisable\n"))
         << r.err;
     std::FILE *f = std::fopen(file.c_str(), "rb");
     ASSERT_NE(f, nullptr);

@@ -21,8 +21,8 @@ using strings = std::vector<std::string>;
 launch_plan plan_for(const strings &argv, std::string_view colours = "F0", std::string_view title = "Tirandelle",
                      std::optional<std::string> cwd = "/home/joueur", std::optional<std::string> exe = std::nullopt) {
     const std::vector<std::string_view> views(argv.begin(), argv.end());
-    return plan_launch({.argv = views, .title = title, .colours = colours, .cwd = std::move(cwd),
-                        .exe = std::move(exe)});
+    return plan_launch(
+        {.argv = views, .title = title, .colours = colours, .cwd = std::move(cwd), .exe = std::move(exe)});
 }
 
 TEST(console_plan, xterm_argument_list_for_the_dice_program) {
@@ -30,8 +30,8 @@ TEST(console_plan, xterm_argument_list_for_the_dice_program) {
     ASSERT_EQ(plan.status, plan_status::ready);
     // The command text goes to /bin/sh as a word of its own: neither the
     // user's login shell nor a program path xterm might try.
-    EXPECT_EQ(plan.xterm_args, (strings{"xterm", "-sb", "-rightbar", "-T", "Tirandelle", "-bg", "white", "-fg",
-                                        "black", "-e", "/bin/sh", "-ec", "cd \"/opt/jeux\"; \"./prog\" x y"}));
+    EXPECT_EQ(plan.xterm_args, (strings{"xterm", "-sb", "-rightbar", "-T", "Tirandelle", "-bg", "white", "-fg", "black",
+                                        "-e", "/bin/sh", "-ec", "cd \"/opt/jeux\"; \"./prog\" x y"}));
     EXPECT_EQ(plan.command, plan.xterm_args.back());
     EXPECT_EQ(plan.title, "Tirandelle");
     EXPECT_EQ(plan.direct_args, (strings{"/opt/jeux/prog", "x", "y"}));
@@ -90,6 +90,7 @@ TEST(console_plan, program_folder_and_command_text) {
         const char *full_path;
     };
     const where_case cases[] = {
+        // clang-format off
         {"absolute path", {"/opt/jeux/prog", "x", "y"}, "/tmp", "/opt/jeux/prog",
          "cd \"/opt/jeux\"; \"./prog\" x y", "/opt/jeux/prog"},
         // argv[0] is the caller's choice: the executable itself is what runs.
@@ -123,6 +124,7 @@ TEST(console_plan, program_folder_and_command_text) {
          "/tmp/it's"},
         {"name with $ and a backquote", {"/tmp/a$b`c'd"}, "/tmp", std::nullopt,
          "cd \"/tmp\"; './a$b`c'\\''d' ", "/tmp/a$b`c'd"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -209,6 +211,7 @@ TEST(console_plan, window_title_is_converted_and_cut_between_letters) {
         std::string title, shown;
     };
     const title_case cases[] = {
+        // clang-format off
         {"plain", "Tirandelle", "Tirandelle"},
         {"Latin-1 accents", "D\xe9s \xe0 jouer", "D\xc3\xa9s \xc3\xa0 jouer"},
         {"already UTF-8", "D\xc3\xa9s", "D\xc3\xa9s"},
@@ -219,6 +222,7 @@ TEST(console_plan, window_title_is_converted_and_cut_between_letters) {
              for (int i = 0; i < 126; ++i) s += "\xc3\xa9";
              return s;
          }()},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -253,20 +257,22 @@ TEST(console_plan, command_text_through_real_shells_keeps_every_argument) {
     const std::string folder = dir / "mes \"jeux\" l'\xe9t\xe9 $HOME `id` $(touch INJ0); x\\y !z !#:0 \n";
     console_test::fs::create_directories(folder);
     console_test::fs::copy_file(bin_path("console_relaunch_driver"), folder + "/mon prog");
-    const strings args{"a b",        "it's",          "say \"hi\"", "$HOME",       "$(touch INJ1)",
-                       ";touch INJ2", "`touch INJ3`", "back\\slash", "",           "=x",
-                       "tab\there",   "line\nbreak",   "\xe9t\xe9",    "-v",          "*",
-                       "~",           "a|touch INJ4", "&&",          "#comment",    "{a,b}",
-                       "!",           "!#",           "!!",          "^x^y",        "a';touch INJ5;'b",
-                       "!#:4",        "\xff\xfe\x80",  "--",          "%1",          "\\"};
+    const strings args{"a b",         "it's",         "say \"hi\"",  "$HOME",    "$(touch INJ1)",
+                       ";touch INJ2", "`touch INJ3`", "back\\slash", "",         "=x",
+                       "tab\there",   "line\nbreak",  "\xe9t\xe9",   "-v",       "*",
+                       "~",           "a|touch INJ4", "&&",          "#comment", "{a,b}",
+                       "!",           "!#",           "!!",          "^x^y",     "a';touch INJ5;'b",
+                       "!#:4",        "\xff\xfe\x80", "--",          "%1",       "\\"};
     strings argv{folder + "/mon prog"};
     argv.insert(argv.end(), args.begin(), args.end());
     const auto plan = plan_for(argv, "F0", "T", "/tmp", folder + "/mon prog");
     ASSERT_EQ(plan.status, plan_status::ready);
 
     const strings shells[] = {
+        // clang-format off
         {"/bin/sh", "-ec"}, {"dash", "-ec"}, {"bash", "--posix", "-ec"}, {"ksh", "-ec"},
         {"zsh", "--emulate", "sh", "-ec"}, {"busybox", "sh", "-ec"},
+        // clang-format on
     };
     for (const auto &shell : shells) {
         SCOPED_TRACE(shell[0]);
@@ -302,8 +308,8 @@ TEST(console_plan, window_shell_stops_when_the_folder_is_gone) {
     ASSERT_EQ(plan.status, plan_status::ready);
     spawn_options opts;
     opts.cwd = dir.path().string();
-    const auto res = run_piped({std::string{window_shell}, std::string{window_shell_options}, plan.command}, "",
-                               opts, 5s);
+    const auto res =
+        run_piped({std::string{window_shell}, std::string{window_shell_options}, plan.command}, "", opts, 5s);
     EXPECT_FALSE(res.status.ok());
     EXPECT_FALSE(console_test::fs::exists(dir / "PLANTED"));
 }
@@ -314,9 +320,11 @@ TEST(console_plan, colour_hex_for_terminal_programs_without_names) {
         std::optional<std::string> hex;
     };
     const hex_case cases[] = {
+        // clang-format off
         {"white", "#ffffff"}, {"black", "#000000"}, {"navy", "#000080"},   {"DarkMagenta", "#8b008b"},
         {"grey75", "#bfbfbf"}, {"GREEN", "#00ff00"}, {"#12aBcD", "#12aBcD"}, {"#12345", std::nullopt},
         {"SkyBlue", std::nullopt}, {"XtDefaultBackground", std::nullopt}, {"", std::nullopt},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +344,7 @@ TEST(console_plan, terminal_programs_are_tried_xterm_first_then_the_desktops_own
         strings order;
     };
     const order_case cases[] = {
+        // clang-format off
         {"", {"xterm", "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "qterminal", "kitty",
               "alacritty", "foot"}},
         {"KDE", {"xterm", "x-terminal-emulator", "konsole", "gnome-terminal", "xfce4-terminal", "qterminal",
@@ -348,6 +357,7 @@ TEST(console_plan, terminal_programs_are_tried_xterm_first_then_the_desktops_own
                   "kitty", "alacritty", "foot"}},
         {"sway", {"xterm", "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal", "qterminal",
                   "kitty", "alacritty", "foot"}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.desktop);
@@ -361,9 +371,11 @@ TEST(console_plan, debian_alternative_target_is_known_by_its_file_name) {
         const char *terminal;  // nullptr: not one of the table
     };
     const named_case cases[] = {
+        // clang-format off
         {"gnome-terminal.wrapper", "gnome-terminal"}, {"xfce4-terminal.wrapper", "xfce4-terminal"},
         {"konsole", "konsole"},  {"lxterm", "xterm"}, {"uxterm", "xterm"}, {"xterm", "xterm"},
         {"kitty", "kitty"},      {"terminator", nullptr}, {"x-terminal-emulator", nullptr}, {".wrapper", nullptr},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);

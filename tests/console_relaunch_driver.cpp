@@ -95,8 +95,7 @@ int main(int argc, char *argv[]) {
         if (child < 0) return 7;
         if (child > 0) {
             int status = 0;
-            while (waitpid(child, &status, 0) < 0) {
-            }
+            while (waitpid(child, &status, 0) < 0) {}
             return WIFEXITED(status) ? WEXITSTATUS(status) : 8;
         }
     }

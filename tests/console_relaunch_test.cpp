@@ -21,10 +21,10 @@
 namespace {
 
 using namespace testsupport;
-using console_test::fs::exists;
 using console_test::read_file;
 using console_test::read_records;
 using console_test::temp_dir;
+using console_test::fs::exists;
 using strings = std::vector<std::string>;
 
 const std::string driver = bin_path("console_relaunch_driver");
@@ -43,13 +43,17 @@ const std::string no_window_message_utf8 =
 const std::string too_long_message = "\nTexte trop long pour relancer le programme dans xterm.\n";
 // What the notices hold: UTF-8, for the desktop's viewer.
 const std::string missing_notice_utf8 =
-    "xterm n'a pas \xc3\xa9t\xc3\xa9 trouv\xc3\xa9, il est n\xc3\xa9" "cessaire pour une utilisation de "
+    "xterm n'a pas \xc3\xa9t\xc3\xa9 trouv\xc3\xa9, il est n\xc3\xa9"
+    "cessaire pour une utilisation de "
     "Talvorne hors terminal.\n"
-    "Sans xterm, Talvorne doit \xc3\xaatre ex\xc3\xa9" "cut\xc3\xa9 depuis le terminal.\n";
+    "Sans xterm, Talvorne doit \xc3\xaatre ex\xc3\xa9"
+    "cut\xc3\xa9 depuis le terminal.\n";
 const std::string no_window_notice_utf8 =
-    "La fen\xc3\xaatre de xterm ne s'est pas ouverte, elle est n\xc3\xa9" "cessaire pour une utilisation "
+    "La fen\xc3\xaatre de xterm ne s'est pas ouverte, elle est n\xc3\xa9"
+    "cessaire pour une utilisation "
     "de Talvorne hors terminal.\n"
-    "Sans fen\xc3\xaatre, Talvorne doit \xc3\xaatre ex\xc3\xa9" "cut\xc3\xa9 depuis le terminal.\n";
+    "Sans fen\xc3\xaatre, Talvorne doit \xc3\xaatre ex\xc3\xa9"
+    "cut\xc3\xa9 depuis le terminal.\n";
 
 // A display name that nothing serves: no server reads this socket.
 const std::string display_without_server = [] {
@@ -83,9 +87,7 @@ struct console_without_xterm : ::testing::Test {
 
     spawn_options options() const {
         spawn_options o;
-        o.env = {{"PATH", bin.path().string()},
-                 {"TMPDIR", tmp.path().string()},
-                 {"CONSOLE_DRIVER_RECORD", record}};
+        o.env = {{"PATH", bin.path().string()}, {"TMPDIR", tmp.path().string()}, {"CONSOLE_DRIVER_RECORD", record}};
         o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "TOOLKIT_RELANCE"};
         o.cwd = work.path().string();
         return o;
@@ -102,8 +104,10 @@ struct console_without_xterm : ::testing::Test {
     // line each) in <work>/<name>.args, then runs the window's command from
     // /bin/sh on, without any terminal, or fails with the given status.
     void install_terminal(const std::string &name, int fails_with = 0) const {
-        std::string script = "#!/bin/sh\n: > '" + (work / name) + ".args'\nfor a in \"$@\"; do printf '%s:%s\\n' "
-                             "\"${#a}\" \"$a\" >> '" + (work / name) + ".args'; done\n";
+        std::string script = "#!/bin/sh\n: > '" + (work / name) +
+                             ".args'\nfor a in \"$@\"; do printf '%s:%s\\n' "
+                             "\"${#a}\" \"$a\" >> '" +
+                             (work / name) + ".args'; done\n";
         if (fails_with != 0) {
             script += "exit " + std::to_string(fails_with) + "\n";
         } else {
@@ -301,8 +305,8 @@ TEST_F(console_without_xterm, the_notice_file_is_removed_after_its_time_on_every
     // lets it go.
     const std::string release = work / "release";
     console_test::write_file(bin.path() / "xdg-open",
-                             "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + (work / "opened.log") +
-                                 "'\nwhile [ ! -e '" + release + "' ]; do /bin/sleep 0.05; done\n",
+                             "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + (work / "opened.log") + "'\nwhile [ ! -e '" +
+                                 release + "' ]; do /bin/sleep 0.05; done\n",
                              true);
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "program killed while the opener runs" : "opener ends");
@@ -351,8 +355,9 @@ TEST_F(console_without_xterm, dice_program_with_redirected_output_rolls_once_and
     console_test::install_recording_opener(bin.path(), work.path());
     const auto res = run_piped({TIRANDELLE_PATH}, "", with_display(), 10s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
-    const std::regex once{"\nxterm n'a pas \xc3\xa9t\xc3\xa9 trouv\xc3\xa9, il est conseill\xc3\xa9 d'installer "
-                          "xterm\\.\n((?:[1-9]|1[0-9]|20)  ){10}\n\\.\\.\\."};
+    const std::regex once{
+        "\nxterm n'a pas \xc3\xa9t\xc3\xa9 trouv\xc3\xa9, il est conseill\xc3\xa9 d'installer "
+        "xterm\\.\n((?:[1-9]|1[0-9]|20)  ){10}\n\\.\\.\\."};
     EXPECT_TRUE(std::regex_match(res.out, once)) << res.out;
     EXPECT_EQ(lines(read_file(work / "opened.log")), 1u);
 }
@@ -366,8 +371,9 @@ TEST_F(console_without_xterm, dice_program_with_a_display_but_no_server_rolls_on
     console_test::install_recording_opener(bin.path(), work.path());
     const auto res = run_piped({TIRANDELLE_PATH}, "", with_display(), 20s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
-    const std::regex once{"\nLa fen\xc3\xaatre de xterm ne s'est pas ouverte, il est conseill\xc3\xa9 de "
-                          "v\xc3\xa9rifier l'affichage graphique\\.\n((?:[1-9]|1[0-9]|20)  ){10}\n\\.\\.\\."};
+    const std::regex once{
+        "\nLa fen\xc3\xaatre de xterm ne s'est pas ouverte, il est conseill\xc3\xa9 de "
+        "v\xc3\xa9rifier l'affichage graphique\\.\n((?:[1-9]|1[0-9]|20)  ){10}\n\\.\\.\\."};
     EXPECT_TRUE(std::regex_match(res.out, once)) << res.out;
     EXPECT_EQ(read_file(work / "notice.0"), no_window_notice_utf8);
 }
@@ -430,8 +436,9 @@ TEST_F(console_without_xterm, the_wait_for_a_late_window_is_said) {
     opts.env.emplace_back("CONSOLE_DRIVER_LATE_SECONDS", "3");
     const auto res = run_piped({driver, "a"}, "", opts, 20s);
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
-    const std::regex said{"\nEn attente de la fen\xc3\xaatre de x-terminal-emulator, qui peut s'ouvrir avec "
-                          "retard \\([1-3] secondes au plus\\)\\.\n"};
+    const std::regex said{
+        "\nEn attente de la fen\xc3\xaatre de x-terminal-emulator, qui peut s'ouvrir avec "
+        "retard \\([1-3] secondes au plus\\)\\.\n"};
     EXPECT_TRUE(std::regex_search(res.out, said)) << res.out;
     EXPECT_TRUE(res.out.ends_with(missing_message_utf8 + "go on:[a]\n")) << res.out;
     EXPECT_EQ(read_records(record).size(), 1u);
@@ -442,8 +449,14 @@ TEST_F(console_without_xterm, the_wait_for_a_late_window_is_said) {
 // directly does not pass it on.
 TEST_F(console_without_xterm, relaunch_marker_from_outside_or_inherited_counts_for_nothing) {
     const std::string forged[] = {
-        "1", "", "d:1", "d:" + std::to_string(getpid()), "d:abc", "w:",
-        "w:0123456789abcdef0123456789abcdef:" + (work / "no-socket"), "w:short:" + (work / "no-socket"),
+        "1",
+        "",
+        "d:1",
+        "d:" + std::to_string(getpid()),
+        "d:abc",
+        "w:",
+        "w:0123456789abcdef0123456789abcdef:" + (work / "no-socket"),
+        "w:short:" + (work / "no-socket"),
     };
     for (const auto &value : forged) {
         SCOPED_TRACE(value);
@@ -465,8 +478,8 @@ TEST_F(console_without_xterm, relaunch_marker_from_outside_or_inherited_counts_f
         pty_process p({driver, "swxterm", "a"}, opts);
         const exit_info e = p.finish(10s);
         EXPECT_TRUE(e.ok()) << describe(e);
-        EXPECT_EQ(p.output(), crlf(no_display_message_utf8 + "go on:[a]\n" + no_display_message_utf8 +
-                                   "go on:[nested]\n"));
+        EXPECT_EQ(p.output(),
+                  crlf(no_display_message_utf8 + "go on:[a]\n" + no_display_message_utf8 + "go on:[nested]\n"));
         const auto runs = read_records(record);
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[1].argv, (strings{driver_real, "nested"}));
@@ -487,13 +500,14 @@ TEST_F(console_without_xterm, terminal_programs_after_xterm_get_the_title_and_th
     };
     struct terminal_case {
         const char *label;
-        strings installed;         // recording terminal programs on the search path
-        strings failing;           // ones that fail at once
-        const char *desktop;       // XDG_CURRENT_DESKTOP
-        std::string used;          // the one whose window the program runs in
-        strings args;              // what it was given
+        strings installed;    // recording terminal programs on the search path
+        strings failing;      // ones that fail at once
+        const char *desktop;  // XDG_CURRENT_DESKTOP
+        std::string used;     // the one whose window the program runs in
+        strings args;         // what it was given
     };
     const terminal_case cases[] = {
+        // clang-format off
         {"Debian's alternative", {"x-terminal-emulator", "kitty"}, {}, "", "x-terminal-emulator",
          with_command({"-T", "Essai", "-e"})},
         {"alternative fails, kitty", {"kitty"}, {"x-terminal-emulator"}, "", "kitty",
@@ -510,6 +524,7 @@ TEST_F(console_without_xterm, terminal_programs_after_xterm_get_the_title_and_th
                        "colors.primary.foreground=\"#000000\"", "-e"})},
         {"foot", {"foot"}, {}, "", "foot",
          with_command({"--title=Essai", "-o", "colors.background=ffffff", "-o", "colors.foreground=000000"})},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -574,8 +589,8 @@ TEST_F(console_without_xterm, a_terminal_program_that_returns_at_once_still_gets
     ASSERT_TRUE(res.status.ok()) << describe(res.status) << res.err;
     // On a loaded machine the window may be a second late: the wait is
     // then said first.
-    EXPECT_TRUE(res.out == "go on:[a]\n" || (res.out.starts_with("\nEn attente de la fen\xc3\xaatre de ") &&
-                                             res.out.ends_with("go on:[a]\n")))
+    EXPECT_TRUE(res.out == "go on:[a]\n" ||
+                (res.out.starts_with("\nEn attente de la fen\xc3\xaatre de ") && res.out.ends_with("go on:[a]\n")))
         << res.out;
     const auto runs = read_records(record);
     ASSERT_EQ(runs.size(), 1u) << "started a second time";

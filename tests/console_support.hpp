@@ -38,7 +38,7 @@ inline void write_file(const fs::path &path, std::string_view text, bool executa
     }
     if (executable)
         fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+                                  fs::perms::others_read | fs::perms::others_exec);
 }
 
 // The program a shell would find on the test's own search path.
@@ -59,10 +59,15 @@ inline std::optional<fs::path> find_on_path(std::string_view name) {
 inline void install_recording_opener(const fs::path &bin_dir, const fs::path &log_dir) {
     write_file(bin_dir / "xdg-open",
                "#!/bin/sh\n"
-               "n=0; [ -f '" + (log_dir / "opened.log").string() + "' ] && n=$(/usr/bin/wc -l < '" +
-                   (log_dir / "opened.log").string() + "')\n"
-               "/bin/cp -- \"$1\" '" + (log_dir / "notice").string() + "'.$n\n"
-               "printf '%s\\n' \"$1\" >> '" + (log_dir / "opened.log").string() + "'\n",
+               "n=0; [ -f '" +
+                   (log_dir / "opened.log").string() + "' ] && n=$(/usr/bin/wc -l < '" +
+                   (log_dir / "opened.log").string() +
+                   "')\n"
+                   "/bin/cp -- \"$1\" '" +
+                   (log_dir / "notice").string() +
+                   "'.$n\n"
+                   "printf '%s\\n' \"$1\" >> '" +
+                   (log_dir / "opened.log").string() + "'\n",
                true);
 }
 

@@ -31,11 +31,11 @@ std::string repeat(std::string_view s, std::size_t times) {
 
 std::string banner(std::size_t before, std::string_view shown, std::size_t after) {
     const std::string dashes(76, '-'), blanks(76, ' ');
-    return "</" + dashes + "\\>\r\n" +                                                         //
-           "/ " + blanks + " \\\r\n" +                                                         //
+    return "</" + dashes + "\\>\r\n" +                                                                 //
+           "/ " + blanks + " \\\r\n" +                                                                 //
            "|" + std::string(before, ' ') + std::string{shown} + std::string(after, ' ') + " |\r\n" +  //
-           "\\ " + blanks + " /\r\n" +                                                         //
-           "<\\" + dashes + "/>\r\n" +                                                         //
+           "\\ " + blanks + " /\r\n" +                                                                 //
+           "<\\" + dashes + "/>\r\n" +                                                                 //
            "< q permet de quitter le programme. >\r\n";
 }
 

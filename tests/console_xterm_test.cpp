@@ -26,9 +26,9 @@
 namespace {
 
 using namespace testsupport;
-using console_test::fs::exists;
 using console_test::read_file;
 using console_test::temp_dir;
+using console_test::fs::exists;
 using strings = std::vector<std::string>;
 using steady = std::chrono::steady_clock;
 
@@ -110,15 +110,17 @@ protected:
             // after another has ended (the window's xterm after an xdotool
             // call, the next case's xterm after the last one's window
             // closed), which a loaded machine turns into that race.
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char *>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+                   static_cast<char *>(nullptr));
             _exit(127);
         }
         close(fds[1]);
         std::string number;
         const auto deadline = steady::now() + 15s;
         while (steady::now() < deadline && number.find('\n') == std::string::npos) {
-            struct pollfd p {fds[0], POLLIN, 0};
+            struct pollfd p {
+                fds[0], POLLIN, 0
+            };
             if (poll(&p, 1, 100) <= 0) continue;
             char buf[32];
             const ssize_t n = read(fds[0], buf, sizeof buf);
@@ -141,8 +143,7 @@ protected:
 
     void SetUp() override {
         for (const char *tool : {"Xvfb", "xterm", "xdotool", "import"})
-            if (!on_path(tool))
-                GTEST_SKIP() << tool << " is not installed (tools/install-test-deps installs it)";
+            if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed (tools/install-test-deps installs it)";
         ASSERT_FALSE(display.empty()) << "Xvfb did not start: "
                                       << (xvfb_log_dir ? read_file(*xvfb_log_dir / "xvfb.log") : "");
     }
@@ -155,9 +156,7 @@ protected:
         return o;
     }
 
-    std::string x_tool(const strings &argv) const {
-        return run_piped(argv, "", options(), 10s).out;
-    }
+    std::string x_tool(const strings &argv) const { return run_piped(argv, "", options(), 10s).out; }
 
     // Waits as long as the relaunch itself may take to bring the window up
     // on a loaded machine (the program's own run is given more).
@@ -218,10 +217,29 @@ TEST_F(console_xterm, dice_program_with_redirected_output_opens_its_white_window
 // Bytes that some shell reads, in arguments and in the program's folder.
 // csh and tcsh read '!' as history even inside single quotes, and refuse a
 // line feed there; a name that is not UTF-8 must not be mended.
-const strings hostile_args{"!",          "!#",          "!!",         "^x^y",     "line\nfeed", "$()",
-                           "$(touch INJ1)", "`touch INJ2`", "'",          "\"",        ";",          ";touch INJ3",
-                           "-e",         "--help",      "",           "\xff\xfe\x80", "a';touch INJ4;'b",
-                           "!#:4",       "a!#b",        "say \"hi\" it's", "*",       "~",          "\\"};
+const strings hostile_args{"!",
+                           "!#",
+                           "!!",
+                           "^x^y",
+                           "line\nfeed",
+                           "$()",
+                           "$(touch INJ1)",
+                           "`touch INJ2`",
+                           "'",
+                           "\"",
+                           ";",
+                           ";touch INJ3",
+                           "-e",
+                           "--help",
+                           "",
+                           "\xff\xfe\x80",
+                           "a';touch INJ4;'b",
+                           "!#:4",
+                           "a!#b",
+                           "say \"hi\" it's",
+                           "*",
+                           "~",
+                           "\\"};
 const std::string hostile_folder_name = "mes \"jeux\" l'\xe9t\xe9 $HOME `touch INJ0`; (x) !#:0 !! ^a^b \n\xff";
 
 struct hostile_setup {
@@ -372,7 +390,8 @@ TEST_F(console_xterm, without_xterm_the_desktops_terminal_program_opens_the_wind
         console_test::write_file(bin / c.name,
                                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + args_file +
                                      "'; done\nwhile [ $# -gt 0 ] && [ \"$1\" != /bin/sh ]; do shift; done\n"
-                                     "exec '" + xterm->string() + "' -e \"$@\"\n",
+                                     "exec '" +
+                                     xterm->string() + "' -e \"$@\"\n",
                                  true);
         const std::string record = dir / "record";
         auto opts = options();
@@ -385,7 +404,8 @@ TEST_F(console_xterm, without_xterm_the_desktops_terminal_program_opens_the_wind
 
         const std::string folder = console_test::fs::canonical(program).parent_path().string();
         strings expected = c.title_args;
-        expected.insert(expected.end(), {"/bin/sh", "-ec", "cd \"" + folder + "\"; \"./console_relaunch_driver\" 'a b'"});
+        expected.insert(expected.end(),
+                        {"/bin/sh", "-ec", "cd \"" + folder + "\"; \"./console_relaunch_driver\" 'a b'"});
         std::string expected_text;
         for (const auto &a : expected) expected_text += a + "\n";
         EXPECT_EQ(read_file(args_file), expected_text);

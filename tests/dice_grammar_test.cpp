@@ -21,8 +21,10 @@ namespace dice = toolkit::detail::dice;
 // named characters, the minus and the backslash escaped.
 std::string as_troff(const std::string &latin1) {
     static const std::map<unsigned char, std::string> named{
+        // clang-format off
         {0xe9, "\\['e]"}, {0xe8, "\\[`e]"}, {0xe0, "\\[`a]"}, {0xea, "\\[^e]"},
         {0xf4, "\\[^o]"}, {0xf9, "\\[`u]"}, {0xe7, "\\[,c]"}, {'-', "\\-"},  {'\\', "\\e"},
+        // clang-format on
     };
     std::string out;
     for (const char ch : latin1) {

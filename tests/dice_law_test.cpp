@@ -46,7 +46,9 @@ law_map enumerate(const std::vector<std::pair<int, int>> &ranges,
     }
 }
 
-std::vector<std::pair<int, int>> dice_of(int count, int lo, int hi) { return std::vector<std::pair<int, int>>(count, {lo, hi}); }
+std::vector<std::pair<int, int>> dice_of(int count, int lo, int hi) {
+    return std::vector<std::pair<int, int>>(count, {lo, hi});
+}
 
 int sum(const std::vector<int> &v) { return std::accumulate(v.begin(), v.end(), 0); }
 
@@ -69,7 +71,8 @@ law_map walk_explosions(int count, int faces, const std::function<bool(int)> &ex
     // the highest.
     struct key_hash {
         std::size_t operator()(const std::array<int, 4> &k) const {
-            return std::hash<std::int64_t>{}(((static_cast<std::int64_t>(k[0]) * 128 + k[1]) * 2 + k[2]) * 100000 + k[3]);
+            return std::hash<std::int64_t>{}(((static_cast<std::int64_t>(k[0]) * 128 + k[1]) * 2 + k[2]) * 100000 +
+                                             k[3]);
         }
     };
     using level = std::unordered_map<std::array<int, 4>, double, key_hash>;
@@ -139,6 +142,7 @@ std::vector<law_case> law_cases() {
     const auto d2 = [](int f) { return f == 2; };
     const auto same = [](int f) { return f; };
     return {
+        // clang-format off
         {"4d6kh3", [] { return enumerate(dice_of(4, 1, 6), [](const std::vector<int> &v) { return sum(v) - *std::min_element(v.begin(), v.end()); }); }},
         {"2d20kh", [] { return enumerate(dice_of(2, 1, 20), [](const std::vector<int> &v) { return std::max(v[0], v[1]); }); }},
         {"3d8dh", [] { return enumerate(dice_of(3, 1, 8), [](const std::vector<int> &v) { return sum(v) - *std::max_element(v.begin(), v.end()); }); }},
@@ -175,6 +179,7 @@ std::vector<law_case> law_cases() {
         {"30d4!p>=2", [same] { return walk_explosions(30, 4, [](int f) { return f >= 2; }, same, [](int f) { return f - 1; }); }},
         {"30d4!!>=2", [same] { return walk_explosions(30, 4, [](int f) { return f >= 2; }, same, same); }},
         {"60d2!", [d2, same] { return walk_explosions(60, 2, d2, same, same); }},
+        // clang-format on
     };
 }
 
@@ -204,8 +209,8 @@ TEST(dice_exact_law, a_compounded_die_held_or_counted_is_one_die) {
     for (const auto &[v, p] : one) reach10 += v >= 10 ? p : 0.0;
     const law_map pool = code_law("3d6!!=6>=10");
     for (int k = 0; k <= 3; ++k) {
-        const double expected = std::tgamma(4.0) / (std::tgamma(k + 1.0) * std::tgamma(4.0 - k)) * std::pow(reach10, k) *
-                                std::pow(1 - reach10, 3 - k);
+        const double expected = std::tgamma(4.0) / (std::tgamma(k + 1.0) * std::tgamma(4.0 - k)) *
+                                std::pow(reach10, k) * std::pow(1 - reach10, 3 - k);
         EXPECT_NEAR(pool.at(k), expected, 1e-9) << k;
     }
 }
@@ -274,17 +279,18 @@ TEST(dice_exact_law, the_summary_reads_the_law) {
 
 TEST(dice_exact_law, refuses_laws_too_large_to_work_out) {
     const char *refused[] = {
-        "1000d1000000",          // a billion totals
-        "1d1000000*1d1000000",   // a product of two wide laws
-        "1000d1000ro1*1d6",      // too long by far
-        "6d10!kh3",              // keep among dice exploding into new ones
-        "3d6!p=6>=4",            // a penetrating pool
+        "1000d1000000",         // a billion totals
+        "1d1000000*1d1000000",  // a product of two wide laws
+        "1000d1000ro1*1d6",     // too long by far
+        "6d10!kh3",             // keep among dice exploding into new ones
+        "3d6!p=6>=4",           // a penetrating pool
     };
     for (const char *formula : refused) {
         SCOPED_TRACE(formula);
         int count = -1;
         EXPECT_EQ(des_loi(formula, nullptr, nullptr, 0, &count, nullptr), TOOLKIT_DES_LOI_TROP_GRANDE);
-        EXPECT_EQ(des_loi_resume(formula, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), TOOLKIT_DES_LOI_TROP_GRANDE);
+        EXPECT_EQ(des_loi_resume(formula, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  TOOLKIT_DES_LOI_TROP_GRANDE);
     }
     int position = 0;
     EXPECT_EQ(des_loi("3d6+", nullptr, nullptr, 0, nullptr, &position), TOOLKIT_DES_NOMBRE_ATTENDU);

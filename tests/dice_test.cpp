@@ -40,6 +40,7 @@ struct accepted_case {
 
 TEST(dice_parse, accepts_the_notation_with_its_bounds) {
     const accepted_case cases[] = {
+        // clang-format off
         {"3d6+2", 1, 2, 5, 20, "3d6+2"},
         {"d20", 1, 1, 1, 20, "d20"},
         {"D%", 1, 1, 1, 100, "D%"},
@@ -100,6 +101,7 @@ TEST(dice_parse, accepts_the_notation_with_its_bounds) {
         {"1000d1000000*1000d1000000*9", 1, 3, 9000000, 9000000000000000000, "1000d1000000*1000d1000000*9"},
         {"9223372036854775807", 1, 1, i64_max, i64_max, "9223372036854775807"},
         {"1d6-9223372036854775807", 1, 2, 1 - i64_max, 6 - i64_max, "1d6-9223372036854775807"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -124,6 +126,7 @@ struct refused_case {
 
 TEST(dice_parse, refuses_with_the_fault_and_its_position) {
     const refused_case cases[] = {
+        // clang-format off
         {"", TOOLKIT_DES_VIDE, 1},
         {"   ", TOOLKIT_DES_VIDE, 4},
         {"3d", TOOLKIT_DES_FACES_ATTENDUES, 3},
@@ -188,6 +191,7 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"9223372036854775807+1d6", TOOLKIT_DES_DEPASSEMENT, 20},
         {"0-9223372036854775807-2", TOOLKIT_DES_DEPASSEMENT, 22},
         {"9223372036854775807 1", TOOLKIT_DES_DEPASSEMENT, 20},  // the blank is the +
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -272,6 +276,7 @@ TEST(dice_draw, lines_show_each_die_in_the_order_rolled) {
         const char *line;
     };
     const line_case cases[] = {
+        // clang-format off
         {"4d6kh3", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6kh3 : 6 2 (1) 5 = 13"},
         {"4d6kl1", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6kl1 : (6) (2) 1 (5) = 1"},
         {"4d6dh1", {{6, 5}, {6, 1}, {6, 0}, {6, 4}}, "4d6dh1 : (6) 2 1 5 = 8"},
@@ -301,13 +306,15 @@ TEST(dice_draw, lines_show_each_die_in_the_order_rolled) {
         {"1d20 5", {{20, 16}}, "1d20 5 : 17 + 5 = 22"},
         {"2d6>=5+1", {{6, 4}, {6, 5}}, "2d6>=5+1 : [5 6] + 1 = 3 succ\xe8s"},
         {"1d6r5*3", {{6, 0}}, "1d6r5*3 : 6 * 3 = 18"},  // a 1, then the one face left: no second draw
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
         dice::formula f;
         ASSERT_EQ(dice::parse(c.formula, f).error, fault::none);
         scripted s;
-        for (const drawn &d : c.draws) s.values.push_back(face_draw(static_cast<std::uint64_t>(d.faces), static_cast<std::uint64_t>(d.k)));
+        for (const drawn &d : c.draws)
+            s.values.push_back(face_draw(static_cast<std::uint64_t>(d.faces), static_cast<std::uint64_t>(d.k)));
         const dice::source draw{scripted::draw, &s};
         dice::roll_result r;
         dice::roll(f, draw, r);
@@ -486,6 +493,7 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
         long long max;
     };
     const stats_case cases[] = {
+        // clang-format off
         {"3d6", 3, 10.5, 18},
         {"3d6+2", 5, 12.5, 20},
         {"1d20 5", 6, 15.5, 25},
@@ -510,6 +518,7 @@ TEST(dice_stats, means_are_exact_where_they_can_be) {
         {"d%", 1, 50.5, 100},
         {"6x4d6kh3", 3, 15869.0 / 1296, 18},
         {"1000d1000000", 1000, 500000500, 1000000000},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formula);
@@ -538,6 +547,7 @@ TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
         bool max_reached;
     };
     const rolled_case cases[] = {
+        // clang-format off
         {"3dF!dh1", true, false},
         {"2dF!kl1", true, false},
         {"3d4kh2+1d4", true, true},
@@ -545,6 +555,7 @@ TEST(dice_stats, estimated_means_and_the_bounds_agree_with_rolls) {
         {"4dF>=1", true, true},
         {"6d10!kh3", false, false},
         {"2d2!", true, false},
+        // clang-format on
     };
     std::mt19937_64 generator{20240611u};
     const dice::source draw{test_next, &generator};
@@ -674,7 +685,8 @@ TEST(dice_draw, dice_of_one_long_roll_are_independent) {
         return (static_cast<double>(even) - total / 2.0) / std::sqrt(total / 4.0);
     };
     for (const int l : lags) {
-        const double z = z_of([&](long j) { return faces[static_cast<std::size_t>(j)] == faces[static_cast<std::size_t>(j - l)]; }, l);
+        const double z = z_of(
+            [&](long j) { return faces[static_cast<std::size_t>(j)] == faces[static_cast<std::size_t>(j - l)]; }, l);
         EXPECT_LT(std::abs(z), 6.0) << "lag " << l;
     }
     for (std::size_t a = 0; a < lags.size(); a += 3)
@@ -684,7 +696,8 @@ TEST(dice_draw, dice_of_one_long_roll_are_independent) {
             const double z = z_of(
                 [&](long j) {
                     return ((faces[static_cast<std::size_t>(j)] + faces[static_cast<std::size_t>(j - la)] +
-                             faces[static_cast<std::size_t>(j - lb)]) & 1) == 0;
+                             faces[static_cast<std::size_t>(j - lb)]) &
+                            1) == 0;
                 },
                 std::max(la, lb));
             EXPECT_LT(std::abs(z), 6.0) << "lags " << la << " and " << lb;

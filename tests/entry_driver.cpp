@@ -65,8 +65,10 @@ namespace {
 
 void print_escaped(const char *s) {
     for (const unsigned char c : std::string_view{s}) {
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '|') std::putchar(c);
-        else std::printf("\\x%02X", c);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '|')
+            std::putchar(c);
+        else
+            std::printf("\\x%02X", c);
     }
 }
 
@@ -232,8 +234,7 @@ int run_as_job(bool foreground, const char *events, int argc, char **argv) {
         char c;
         // Wait until the job is set up: a foreground job must not touch the
         // terminal before it is its own.
-        while (read(go[0], &c, 1) < 0 && errno == EINTR) {
-        }
+        while (read(go[0], &c, 1) < 0 && errno == EINTR) {}
         close(go[0]);
         return run_steps(2, argc, argv);
     }
@@ -284,8 +285,7 @@ int main(int argc, char **argv) {
     for (const bool foreground : {true, false}) {
         const std::string_view name = foreground ? "job" : "background_job";
         if (first == name || (first.starts_with(name) && first[name.size()] == ':'))
-            return run_as_job(foreground, first.size() > name.size() ? argv[1] + name.size() + 1 : nullptr, argc,
-                              argv);
+            return run_as_job(foreground, first.size() > name.size() ? argv[1] + name.size() + 1 : nullptr, argc, argv);
     }
     return run_steps(1, argc, argv);
 }

@@ -103,6 +103,7 @@ void check(const editor_case &c) {
 // their operator where the mode wants it, everything else is dropped.
 TEST(entry_editor_test, keys_by_mode) {
     std::vector<editor_case> cases = {
+        // clang-format off
         {"top row unshifted", 1, {}, "&\xc3\xa9\"'(-\xc3\xa8_\xc3\xa7\xc3\xa0", "1234567890", same_as_line},
         {"top row with Caps Lock", 1, {}, "\xc3\x89\xc3\x88\xc3\x87\xc3\x80", "2790", same_as_line},
         {"digits themselves", 1, {}, "0123456789", "0123456789", same_as_line},
@@ -140,6 +141,7 @@ TEST(entry_editor_test, keys_by_mode) {
         {"formula mode: after #, a label as typed", toolkit::detail::formula_mode, {}, "&d6 # \xc3\xa9p\xc3\xa9" "e, q!",
          "1d6 # \xe9p\xe9" "e, q!", same_as_line},
         {"mode -3 is the number mode", -3, {}, "(-a+", "56", same_as_line},
+        // clang-format on
     };
     const char *paren_minus[] = {"56", "56", "5-", "(-", "(-", "5-", "56"};
     for (int m = 1; m <= 7; ++m) {
@@ -152,8 +154,11 @@ TEST(entry_editor_test, keys_by_mode) {
 // Moving and editing inside the line, with the exact echo.
 TEST(entry_editor_test, editing_keys) {
     const std::string full(254, '1');
-    const std::string full_echo = full + std::string(254, '\b') + full + "\b \b" "4";
+    const std::string full_echo = full + std::string(254, '\b') + full +
+                                  "\b \b"
+                                  "4";
     const std::vector<editor_case> cases = {
+        // clang-format off
         {"insert in the middle", 1, {}, "1234" + left + left + "&", "12134", "1234\b\b" "334\b\b\b" "1"},
         {"backspace in the middle", 1, {}, "1234" + left + left + backspace, "134", "1234\b\b" "\b34 \b\b\b"},
         {"backspace at the end", 1, {}, "12" + backspace, "1", "12\b \b"},
@@ -170,6 +175,7 @@ TEST(entry_editor_test, editing_keys) {
         {"full line takes no more", 1, {}, std::string(300, '1'), full, same_as_line},
         {"full line: insertion dropped, room after backspace", 1, {},
          full + home + "2" + end + "3" + backspace + "4", full.substr(1) + "4", full_echo},
+        // clang-format on
     };
     for (const auto &c : cases) check(c);
 }
@@ -199,6 +205,7 @@ TEST(entry_editor_test, history_recall) {
     const std::string e3 = recalls({"112", "111", "111"});
     const std::string e4 = recalls({"104", "105", "106", "107", "108", "109", "110", "110"});
     const std::vector<editor_case> cases = {
+        // clang-format off
         {"up four times, down once", 1, three, up + up + up + up + down, "22", e1},
         {"up to the oldest, down past the newest", 1, three, up + up + up + down + down + down, "33", e2},
         {"first down", 1, three, down, "33", same_as_line},
@@ -214,6 +221,7 @@ TEST(entry_editor_test, history_recall) {
          "34567\b\b\b" "\b\b" "     \b\b\b\b\b" "12"},
         {"a recalled line keeps what the mode refuses", 1, {"(1+2)"}, up, "(1+2)", same_as_line},
         {"a recalled line can be edited", 1, {"123"}, up + left + backspace, "13", "123\b" "\b3 \b\b"},
+        // clang-format on
     };
     for (const auto &c : cases) check(c);
 }
@@ -235,6 +243,7 @@ TEST(entry_editor_test, key_forms) {
         }
     }
     const std::vector<editor_case> not_sequences = {
+        // clang-format off
         {"ESC [ 1 then Enter ends the entry", 1, {}, "5\x1b[1", "5", same_as_line},
         {"ESC [ 4 then Enter ends the entry", 1, {}, "5\x1b[4", "5", same_as_line},
         {"ESC [ 7 then a prefix", 1, {}, "\x1b[7\xc3\xa9", "2", same_as_line},
@@ -249,6 +258,7 @@ TEST(entry_editor_test, key_forms) {
         {"ESC [ then Enter is swallowed", 1, {}, "\x1b[\r" "4", "4", same_as_line},
         {"a long parameter is read to its end", 1, {}, "\x1b[1234567890123~" "5", "5", same_as_line},
         {"the modifier of an arrow is no key", 2, {}, "3" + left + "\x1b[1;3D" "m", "m3", "3\b" "33\b\b" "m"},
+        // clang-format on
     };
     cases.insert(cases.end(), not_sequences.begin(), not_sequences.end());
     for (const auto &c : cases) check(c);
@@ -263,12 +273,14 @@ TEST(entry_editor_test, entries_share_the_history) {
         std::vector<std::string> lines;
     };
     const std::vector<sequence_case> cases = {
+        // clang-format off
         {"keys typed ahead reach the next entries", "12\r34\r" + up + up + "\r", {"12", "34", "12"}},
         // The empty third entry records nothing and keeps the browse position
         // that its recalls left: the fourth entry's Up starts from slot 0.
         {"an empty entry keeps the browse position",
          "11\r22\r" + up + up + backspace + backspace + enter + up + enter, {"11", "22", "", "11"}},
         {"enter on an empty line", enter + "7" + enter, {"", "7"}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

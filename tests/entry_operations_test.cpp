@@ -25,7 +25,7 @@ std::vector<std::string> driver(std::vector<std::string> args) {
 
 struct operation_case {
     const char *name;
-    std::vector<std::string> ops;      // the driver's entries, in order
+    std::vector<std::string> ops;  // the driver's entries, in order
     std::string keys;
     std::vector<std::string> results;  // per entry that returned, as the driver escapes them
     std::vector<std::string> echoes;   // per entry; empty: the results
@@ -39,6 +39,7 @@ struct operation_case {
 TEST(entry_operations_test, modes_quit_rule_and_sentinels) {
     const std::string keys = "(-+,!ad" + enter;
     const std::vector<operation_case> cases = {
+        // clang-format off
         {"number: empty line", {"chiffre_lettre:0"}, enter, {"12345678:"}, {""}},
         {"number: 42", {"chiffre_lettre:0"}, "42" + enter, {"42:42"}, {"42"}},
         {"number: 007", {"chiffre_lettre:0"}, "007" + enter, {"7:007"}, {"007"}},
@@ -70,6 +71,7 @@ TEST(entry_operations_test, modes_quit_rule_and_sentinels) {
         {"the editor itself in a mode", {"nomajloc:4"}, keys, {"(-+.!"}},
         {"empty lines", {"des:0", "attaque:0", "calc:0", "interpret:0", "combattant:0", "arme:0"},
          "\r\r\r\r\r\r", {"", "", "", "", "", ""}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string{c.name} + " keys: " + visible(c.keys));
@@ -128,7 +130,9 @@ TEST(entry_operations_test, quit_key_says_a_lost_output) {
         int status;
         std::string err;
     };
-    const std::string lost = "entry_driver : \xc3\xa9" "criture impossible sur la sortie : ";
+    const std::string lost =
+        "entry_driver : \xc3\xa9"
+        "criture impossible sur la sortie : ";
     const std::vector<quit_case> cases = {
         {"delivered", "des:1", testsupport::stream_to::usual, 0, ""},
         {"to /dev/full", "des:1", testsupport::stream_to::dev_full, 1, lost + "plus de place sur le disque\n"},

@@ -26,15 +26,15 @@ struct entry_seen {
 
 // The terminal's settings that a program can change, compared field by field.
 inline bool same_settings(const termios &a, const termios &b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+           cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 inline std::string describe_settings(const termios &t) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "iflag=%#x oflag=%#x cflag=%#x lflag=%#x vmin=%d vtime=%d",
-                  t.c_iflag, t.c_oflag, t.c_cflag, t.c_lflag, t.c_cc[VMIN], t.c_cc[VTIME]);
+    std::snprintf(buf, sizeof buf, "iflag=%#x oflag=%#x cflag=%#x lflag=%#x vmin=%d vtime=%d", t.c_iflag, t.c_oflag,
+                  t.c_cflag, t.c_lflag, t.c_cc[VMIN], t.c_cc[VTIME]);
     return buf;
 }
 
@@ -76,8 +76,10 @@ inline screen_row render(std::string_view echo) {
     screen_row r;
     for (const char c : echo) {
         if (c == '\b') {
-            if (r.cursor == 0) r.left_of_start = true;
-            else --r.cursor;
+            if (r.cursor == 0)
+                r.left_of_start = true;
+            else
+                --r.cursor;
             continue;
         }
         if (r.cursor >= r.text.size()) r.text.resize(r.cursor + 1, ' ');
@@ -174,13 +176,48 @@ inline key_scene key_scene_for(edit_key k) {
     const std::string home = "\x1b[H", up = "\x1b[A", wipe1 = "\b \b";
     const std::vector<std::string> h{"7", "8", "9"};
     switch (k) {
-    case edit_key::home: return {{}, "12", "3", "312", "12\b\b" "112\b\b\b" "3"};
-    case edit_key::end: return {{}, "12" + home, "3", "123", "12\b\b" "12" "3"};
-    case edit_key::left: return {{}, "12", "3", "132", "12\b" "22\b\b" "3"};
-    case edit_key::right: return {{}, "12" + home, "3", "132", "12\b\b" "1" "22\b\b" "3"};
+    case edit_key::home:
+        return {{},
+                "12",
+                "3",
+                "312",
+                "12\b\b"
+                "112\b\b\b"
+                "3"};
+    case edit_key::end:
+        return {{},
+                "12" + home,
+                "3",
+                "123",
+                "12\b\b"
+                "12"
+                "3"};
+    case edit_key::left:
+        return {{},
+                "12",
+                "3",
+                "132",
+                "12\b"
+                "22\b\b"
+                "3"};
+    case edit_key::right:
+        return {{},
+                "12" + home,
+                "3",
+                "132",
+                "12\b\b"
+                "1"
+                "22\b\b"
+                "3"};
     case edit_key::up: return {h, up + up, "", "7", "9" + wipe1 + "8" + wipe1 + "7"};
     case edit_key::down: return {h, up + up, "", "9", "9" + wipe1 + "8" + wipe1 + "9"};
-    case edit_key::del: return {{}, "12" + home, "", "2", "12\b\b" "2 \b\b"};
+    case edit_key::del:
+        return {{},
+                "12" + home,
+                "",
+                "2",
+                "12\b\b"
+                "2 \b\b"};
     case edit_key::page_up: return {h, "", "", "7", "7"};
     case edit_key::page_down: return {h, up + up, "", "9", "9" + wipe1 + "8" + wipe1 + "9"};
     case edit_key::none: return {{}, "12", "3", "123", "123"};

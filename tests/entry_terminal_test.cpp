@@ -84,7 +84,7 @@ void expect_given_settings(const pty_process &p) {
     EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
 }
 
-#define EXPECT_SETTINGS(p, expected) \
+#define EXPECT_SETTINGS(p, expected)                     \
     EXPECT_TRUE(same_settings((p).settings(), expected)) \
         << "now " << describe_settings((p).settings()) << ", expected " << describe_settings(expected)
 
@@ -235,9 +235,9 @@ TEST(entry_terminal_test, keys_typed_one_by_one_at_speed) {
 // tells the signal.
 TEST(entry_terminal_test, an_ending_signal_during_a_read_restores_the_terminal) {
     no_core_files();
-    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,
-                                SIGPIPE, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ, SIGABRT, SIGILL,
-                                SIGTRAP, SIGSYS,  SIGIO,   SIGPWR,    SIGRTMIN, SIGRTMAX};
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGTERM, SIGUSR1,  SIGUSR2, SIGALRM,
+                                SIGPIPE, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ,  SIGABRT, SIGILL,
+                                SIGTRAP, SIGSYS,  SIGIO,     SIGPWR,  SIGRTMIN, SIGRTMAX};
     for (const int sig : signals) {
         SCOPED_TRACE(std::string{"signal "} + std::to_string(sig) + " " + strsignal(sig));
         pty_process p(driver({"nomajloc:1"}), on_ordinary_terminal());
@@ -263,8 +263,10 @@ TEST(entry_terminal_test, a_stop_gives_the_terminal_back_and_a_continue_takes_it
         int sig;
         bool gives_back;
     };
-    const stop_case cases[] = {
-        {"SIGTSTP", SIGTSTP, true}, {"SIGTTIN", SIGTTIN, true}, {"SIGTTOU", SIGTTOU, true}, {"SIGSTOP", SIGSTOP, false}};
+    const stop_case cases[] = {{"SIGTSTP", SIGTSTP, true},
+                               {"SIGTTIN", SIGTTIN, true},
+                               {"SIGTTOU", SIGTTOU, true},
+                               {"SIGSTOP", SIGSTOP, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         pty_process p(driver({"job", "nomajloc:1"}), on_ordinary_terminal());

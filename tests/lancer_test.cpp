@@ -65,6 +65,7 @@ TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
         std::string out;
     };
     const run_case cases[] = {
+        // clang-format off
         {{"--graine", "42", "4d6kh3", "2d20kh1", "10d10>=8"},
          "4d6kh3 : (1) 3 5 6 = 14\n2d20kh1 : 20 (16) = 20\n"
          "10d10>=8 : 8 9 8 6 7 3 9 4 8 9 = 6 succ" + e_grave + "s\n"},
@@ -74,6 +75,7 @@ TEST_F(lancer_command_line, prints_the_lines_of_a_seed_and_ends) {
         // with the roll.
         {{"--graine", "42", "--", "-1d4+10", "1d20+5 # \xc3\xa9p\xc3\xa9" "e longue"},
          "-1d4+10 : -1 + 10 = 9\n1d20+5 # \xc3\xa9p\xc3\xa9" "e longue : 8 + 5 = 13\n"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -95,6 +97,7 @@ TEST_F(lancer_command_line, refuses_bad_formulas_and_options_before_rolling) {
     for (int k = 0; k < 30; ++k) long_formula += "+1d6";
     long_formula += "x";
     const refusal_case cases[] = {
+        // clang-format off
         {{"3d6", "4d6r"}, "lancer : formule \"4d6r" + refused + "5 : nombre attendu\n"},
         {{"3d", "1d6", "2d6*"},
          "lancer : formule \"3d" + refused + "3 : nombre de faces, % ou F attendu apr" + e_grave + "s d\n" +
@@ -113,6 +116,7 @@ TEST_F(lancer_command_line, refuses_bad_formulas_and_options_before_rolling) {
          "lancer : graine incorrecte \"4294967296\" (un nombre de 0 \xc3\xa0 4294967295)\n"},
         {{"--graine=-1", "1d6"}, "lancer : graine incorrecte \"-1\" (un nombre de 0 \xc3\xa0 4294967295)\n"},
         {{"1d6", "-x"}, "lancer : option inconnue \"-x\" (lancer --aide pour l'aide)\n"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -173,7 +177,8 @@ TEST_F(lancer_command_line, a_failed_write_is_reported_with_status_1) {
     // Said in French, the usage and the laws included.
     for (const char *args : {"100x100d6", "--aide", "--stats 3d6", "--json 3d6", "--total 3d6"}) {
         SCOPED_TRACE(args);
-        const piped_result r = run_piped({"/bin/sh", "-c", "exec \"$0\" $1 >/dev/full", LANCER_PATH, args}, "", opts, 10s);
+        const piped_result r =
+            run_piped({"/bin/sh", "-c", "exec \"$0\" $1 >/dev/full", LANCER_PATH, args}, "", opts, 10s);
         EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
         EXPECT_EQ(r.err, "lancer : " + e_acute + "criture impossible sur la sortie : plus de place sur le disque\n");
     }
@@ -186,7 +191,8 @@ TEST_F(lancer_command_line, reads_formulas_from_a_pipe) {
     const piped_result piped =
         run_piped(lancer({"--graine", "9"}), "3d6\r\n\n  \n2d6 +\n4d6kh3\n1d20 # sans fin de ligne", opts, 10s);
     EXPECT_TRUE(piped.status.ok(2)) << describe(piped.status);
-    EXPECT_EQ(piped.err, "lancer : formule \"2d6 +\"" + std::string{" refus"} + e_acute + "e en position 6 : nombre attendu\n");
+    EXPECT_EQ(piped.err,
+              "lancer : formule \"2d6 +\"" + std::string{" refus"} + e_acute + "e en position 6 : nombre attendu\n");
     const piped_result given = run({"--graine", "9", "3d6", "4d6kh3", "1d20 # sans fin de ligne"});
     EXPECT_EQ(piped.out, given.out);
     EXPECT_EQ(std::count(piped.out.begin(), piped.out.end(), '\n'), 3);
@@ -209,7 +215,8 @@ std::vector<long long> numbers_of_line(const std::string &line) {
         if (c == '(' || c == ')' || c == '[' || c == ']' || c == '!') c = ' ';
     std::istringstream in(rest);
     for (std::string w; in >> w;)
-        if (w != "+" && w != "=" && w != "*" && w != "-" && w.find_first_not_of("-0123456789") == std::string::npos) n.push_back(std::stoll(w));
+        if (w != "+" && w != "=" && w != "*" && w != "-" && w.find_first_not_of("-0123456789") == std::string::npos)
+            n.push_back(std::stoll(w));
     return n;
 }
 
@@ -278,7 +285,10 @@ TEST_F(lancer_command_line, messages_escape_control_bytes) {
         const piped_result r = run({c.formula});
         EXPECT_TRUE(r.status.ok(2)) << describe(r.status);
         EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
-        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(), [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }), 0) << r.err;
+        EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                                [](char ch) { return ch != '\n' && static_cast<unsigned char>(ch) < 0x20; }),
+                  0)
+            << r.err;
     }
 }
 
@@ -298,8 +308,8 @@ TEST_F(lancer_command_line, parallel_starts_never_repeat) {
 TEST_F(lancer_command_line, stats_give_the_exact_law) {
     const piped_result chart = run({"--stats", "4d6kh3", "1000d6"});
     EXPECT_TRUE(chart.status.ok()) << describe(chart.status) << chart.err;
-    EXPECT_EQ(chart.out.rfind("4d6kh3 : loi exacte\nmoyenne 12,24 ; " + e_acute + "cart type 2,85 ; minimum 3 ; maximum 18 ; m" +
-                                  e_acute + "diane 12\n",
+    EXPECT_EQ(chart.out.rfind("4d6kh3 : loi exacte\nmoyenne 12,24 ; " + e_acute +
+                                  "cart type 2,85 ; minimum 3 ; maximum 18 ; m" + e_acute + "diane 12\n",
                               0),
               0u)
         << chart.out;
@@ -314,8 +324,11 @@ TEST_F(lancer_command_line, stats_give_the_exact_law) {
 
     const piped_result json = run({"--stats", "--json", "2d6"});
     EXPECT_TRUE(json.status.ok()) << describe(json.status) << json.err;
-    EXPECT_EQ(json.out.rfind("{\"formule\": \"2d6\", \"libelle\": \"\", \"moyenne\": 7, \"ecart_type\": 2.41", 0), 0u) << json.out;
-    EXPECT_NE(json.out.find("\"min\": 2, \"max\": 12, \"mediane\": 7, \"loi\": [[2, 0.027777777777777"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.rfind("{\"formule\": \"2d6\", \"libelle\": \"\", \"moyenne\": 7, \"ecart_type\": 2.41", 0), 0u)
+        << json.out;
+    EXPECT_NE(json.out.find("\"min\": 2, \"max\": 12, \"mediane\": 7, \"loi\": [[2, 0.027777777777777"),
+              std::string::npos)
+        << json.out;
     EXPECT_NE(json.out.find("[7, 0.16666666666666"), std::string::npos) << json.out;
 
     const piped_result refused = run({"--stats", "1d1000000*1d1000000"});
@@ -341,7 +354,10 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     type("&d\xc3\xa9\xc3\xa0+5\r", "1d20+5\r\n1d20+5 : 2 + 5 = 7\r\n> ");
 
     // m in front: the formula's exact law, nothing rolled.
-    type("m\"d6\r", "m3d6\r\n3d6 : loi exacte\r\nmoyenne 10,50 ; \xc3\xa9" "cart type 2,96 ; minimum 3 ; maximum 18 ; m\xc3\xa9" "diane 10\r\n");
+    type("m\"d6\r",
+         "m3d6\r\n3d6 : loi exacte\r\nmoyenne 10,50 ; \xc3\xa9"
+         "cart type 2,96 ; minimum 3 ; maximum 18 ; m\xc3\xa9"
+         "diane 10\r\n");
     ASSERT_TRUE(p.wait_for("   18    0,46 %      0,46 %  ##")) << p.output();
     ASSERT_TRUE(p.wait_for("> "));
 
@@ -363,8 +379,10 @@ TEST_F(lancer_typed, rolls_describes_recalls_reports_and_quits) {
     type("\r", "Rien \xc3\xa0 lancer.\r\n> ");
 
     // A law too large to work out: its bounds and mean instead.
-    type("m&d&000000*&d&000000\r", "1d1000000*1d1000000 : loi trop grande pour \xc3\xaatre calcul\xc3\xa9" "e exactement ; "
-                                   "minimum 1, moyenne 250000500000,25, maximum 1000000000000\r\n> ");
+    type("m&d&000000*&d&000000\r",
+         "1d1000000*1d1000000 : loi trop grande pour \xc3\xaatre calcul\xc3\xa9"
+         "e exactement ; "
+         "minimum 1, moyenne 250000500000,25, maximum 1000000000000\r\n> ");
 
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
@@ -423,8 +441,8 @@ TEST_F(lancer_typed, line_typed_at_the_pause_is_dropped) {
 // Nothing typed over an error's pause is lost or joined to the next line.
 TEST_F(lancer_typed, keys_typed_ahead_over_the_pause_are_kept) {
     ASSERT_NO_FATAL_FAILURE(keeps_what_follows_the_enter_at_the_pause(
-        "3d", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...",
-        {"12", "12 : 12 = 12"}, {"3*4", "3*4 : 3 * 4 = 12"}, {"8/2", "8/2 : 8 / 2 = 4"}));
+        "3d", "Erreur : nombre de faces, % ou F attendu apr" + e_grave + "s d...", {"12", "12 : 12 = 12"},
+        {"3*4", "3*4 : 3 * 4 = 12"}, {"8/2", "8/2 : 8 / 2 = 4"}));
     ASSERT_TRUE(p.wait_raw());
     p.write("q\r");
     EXPECT_TRUE(p.finish().ok());
@@ -470,10 +488,15 @@ TEST_F(lancer_typed, keys_the_formula_mode_refuses_ring_and_never_reach_the_form
 TEST_F(lancer_typed, the_whole_notation_typed_as_the_keyboard_gives_it) {
     ASSERT_TRUE(p.wait_for("> "));
     const std::string keys =
-        "\xc3\xa9x(&d6!p>=5+&d\xc3\xa9\xc3\xa0kh)*\xc3\xa9:^\"-'d6min\xc3\xa9max5+&\xc3\xa0" "d&\xc3\xa0>=_f&"
-        "+6d6=6+6d6<\"+&d\xc3\xb9ro&+\"d6dl+\xc3\xa9" "dF!!+&d6r&-(\xc3\xa8" ") # \xc3\xa9p\xc3\xa9" "e\r";
+        "\xc3\xa9x(&d6!p>=5+&d\xc3\xa9\xc3\xa0kh)*\xc3\xa9:^\"-'d6min\xc3\xa9max5+&\xc3\xa0"
+        "d&\xc3\xa0>=_f&"
+        "+6d6=6+6d6<\"+&d\xc3\xb9ro&+\"d6dl+\xc3\xa9"
+        "dF!!+&d6r&-(\xc3\xa8"
+        ") # \xc3\xa9p\xc3\xa9"
+        "e\r";
     const std::string typed =
-        "(1d6!p>=5+1d20kh)*2/^3-4d6min2max5+10d10>=8f1+6d6=6+6d6<3+1d%ro1+3d6dl+2df!!+1d6r1-(7) # \xc3\xa9p\xc3\xa9" "e";
+        "(1d6!p>=5+1d20kh)*2/^3-4d6min2max5+10d10>=8f1+6d6=6+6d6<3+1d%ro1+3d6dl+2df!!+1d6r1-(7) # \xc3\xa9p\xc3\xa9"
+        "e";
     type(keys, "2x" + typed + "\r\n" + typed + " : (");
     ASSERT_TRUE(p.wait_for("\r\n" + typed + " : (")) << p.output();  // twice: 2x
     ASSERT_TRUE(p.wait_for(" succ\xc3\xa8s\r\n> ")) << p.output();

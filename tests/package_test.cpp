@@ -108,7 +108,8 @@ TEST_F(package_test, players_package_holds_the_programs_with_man_pages_launchers
     }
     for (const auto &file : expected) EXPECT_TRUE(files.contains(file)) << file;
     // The development files are the other package's.
-    for (const char *prefix : {"usr/include/", "usr/lib/", "usr/bin/"}) EXPECT_FALSE(has_prefix(files, prefix)) << prefix;
+    for (const char *prefix : {"usr/include/", "usr/lib/", "usr/bin/"})
+        EXPECT_FALSE(has_prefix(files, prefix)) << prefix;
 
     // Every launcher starts a program of the package and shows the icon.
     const std::regex exec_line{R"(^Exec=([^ \n]+))", std::regex::multiline};
@@ -159,8 +160,8 @@ TEST_F(package_test, software_centres_find_each_menu_program) {
         const fs::path metainfo = root / ("usr/share/metainfo/org.tirandelle." + program + ".metainfo.xml");
         ASSERT_TRUE(fs::exists(metainfo)) << program << " has a launcher but no AppStream file";
         // Not even an informational remark, save the pedantic ones.
-        const piped_result check = run_piped({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()},
-                                             "", {}, 60s);
+        const piped_result check =
+            run_piped({"appstreamcli", "validate", "--no-net", "--strict", metainfo.string()}, "", {}, 60s);
         EXPECT_TRUE(check.status.ok()) << check.out << check.err;
         const std::string xml = read_file(metainfo);
         EXPECT_NE(xml.find("<launchable type=\"desktop-id\">" + program + ".desktop</launchable>"), std::string::npos);
@@ -189,7 +190,8 @@ TEST_F(package_test, changelog_and_pages_carry_this_version) {
             if (!entry.is_regular_file() || entry.is_symlink()) continue;
             const piped_result page = run_piped({"gzip", "-dc", entry.path().string()}, "");
             ASSERT_TRUE(page.status.ok()) << page.err;
-            EXPECT_TRUE(std::regex_search(page.out, std::regex{R"((^|\n)\.TH [^\n]*"tirandelle )" PROJECT_VERSION "\""}))
+            EXPECT_TRUE(
+                std::regex_search(page.out, std::regex{R"((^|\n)\.TH [^\n]*"tirandelle )" PROJECT_VERSION "\""}))
                 << entry.path();
         }
         // Every program of the package is named in it.
@@ -238,9 +240,9 @@ TEST_F(package_test, installed_programs_run) {
         table_opts);
     EXPECT_TRUE(armes.status.ok()) << describe(armes.status) << armes.err;
     EXPECT_NE(armes.out.find("   3 Hache \xc3\xa0 deux mains"), std::string::npos) << armes.out;
-    const piped_result attaque = run_piped(
-        {(root / "usr/games/attaque").string(), "--table", (scratch.path() / "table").string(), "14+5/*9"}, "",
-        table_opts);
+    const piped_result attaque =
+        run_piped({(root / "usr/games/attaque").string(), "--table", (scratch.path() / "table").string(), "14+5/*9"},
+                  "", table_opts);
     EXPECT_TRUE(attaque.status.ok()) << describe(attaque.status) << attaque.err;
     EXPECT_NE(attaque.out.find("9 d\xc3\xa9g\xc3\xa2ts en attente"), std::string::npos) << attaque.out;
 }
@@ -250,7 +252,8 @@ TEST_F(package_test, development_package_holds_the_toolkit_files) {
     // One copy per architecture can be installed side by side; a tool links
     // the C++ runtime's development files of the compiler that built it.
     EXPECT_EQ(field(dev, "Multi-Arch"), "same\n");
-    EXPECT_TRUE(std::regex_match(field(dev, "Depends"), std::regex{"libstdc\\+\\+(-[0-9]+)?-dev\n"})) << field(dev, "Depends");
+    EXPECT_TRUE(std::regex_match(field(dev, "Depends"), std::regex{"libstdc\\+\\+(-[0-9]+)?-dev\n"}))
+        << field(dev, "Depends");
     for (const auto &deb : {games, dev}) EXPECT_EQ(field(deb, "Source"), "tirandelle\n");
 
     temp_dir scratch{"tirandelle-dev-deb"};
@@ -262,8 +265,9 @@ TEST_F(package_test, development_package_holds_the_toolkit_files) {
          {std::string{"usr/include/tirandelle/toolkit.h"}, libdir + "libtirandelle-toolkit.a",
           libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config.cmake",
           libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config-version.cmake",
-          libdir + "pkgconfig/tirandelle-toolkit.pc", std::string{"usr/share/man/man3/tirandelle-toolkit.3tirandelle.gz"},
-          dev_doc + "copyright", dev_doc + "changelog.gz", dev_doc + "examples/CMakeLists.txt"})
+          libdir + "pkgconfig/tirandelle-toolkit.pc",
+          std::string{"usr/share/man/man3/tirandelle-toolkit.3tirandelle.gz"}, dev_doc + "copyright",
+          dev_doc + "changelog.gz", dev_doc + "examples/CMakeLists.txt"})
         EXPECT_TRUE(files.contains(file)) << file;
     for (const char *prefix : {"usr/games/", "usr/bin/", "usr/share/applications/", "usr/share/man/man6/"})
         EXPECT_FALSE(has_prefix(files, prefix)) << prefix;
@@ -339,10 +343,9 @@ TEST_F(package_test, packages_install_side_by_side) {
     for (const auto &file : contents(games_root)) EXPECT_FALSE(dev_files.contains(file)) << file;
 
     // apt finds everything both need on this system (simulated, nothing is installed).
-    const piped_result apt = run_piped(
-        {"apt-get", "install", "--simulate", "--no-install-recommends", "-o", "Debug::NoLocking=1", games.string(),
-         dev.string()},
-        "", {}, 60s);
+    const piped_result apt = run_piped({"apt-get", "install", "--simulate", "--no-install-recommends", "-o",
+                                        "Debug::NoLocking=1", games.string(), dev.string()},
+                                       "", {}, 60s);
     EXPECT_TRUE(apt.status.ok()) << apt.out << apt.err;
 }
 

@@ -76,6 +76,7 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
         std::string message;
     };
     const bad_case cases[] = {
+        // clang-format off
         {head + "degats = \"1d4+\"\nbonus = 4\n",
          "armes.toml, ligne 4, clé « degats » : formule « 1d4+ » refusée en position 5 : nombre attendu"},
         {head + "degats = \"1d4-2\"\nbonus = 4\n",
@@ -104,6 +105,7 @@ TEST(armes_fichier, refuses_bad_files_naming_file_line_and_key) {
          "armes.toml, ligne 6, clé « degats_deux_mains » : formule « 2x1d6 » : une seule formule, sans répétition (x)"},
         {"arme = 3\n", "armes.toml, ligne 1, clé « arme » : une liste de tables [[arme]] est attendue"},
         {"[regles]\nx = 1\n", "armes.toml, ligne 1, clé « regles » : clé inconnue (clés permises : arme)"},
+        // clang-format on
     };
     const regles_attaque r;
     for (const auto &c : cases) {
@@ -144,6 +146,7 @@ TEST(armes_fichier, accents_outside_quotes_are_refused_with_their_line) {
     };
     const std::string weapon = "nom = \"Épée\"\ntype = \"mêlée\"\ndegats = \"1d8\"\nbonus = 1\n";
     const accent_case cases[] = {
+        // clang-format off
         {"[[arme]]\nnom = \"Épée\"\ntype = mêlée\ndegats = \"1d8\"\nbonus = 1\n", 3},
         {"[[arme]]\nnDmÊlée = 1\n", 2},
         {"# é\n[[arme]]\n" + weapon + "notes = 1 é\n", 7},
@@ -153,6 +156,7 @@ TEST(armes_fichier, accents_outside_quotes_are_refused_with_their_line) {
         {"\xEF\xBB\xBF# Les armes, à la main\n[[arme]] # ça\n" + weapon +
              "notes = '''littéral\n« sur deux lignes »'''\nproprietes = ['légère', \"l'\\\"arme\\\"\"]\n",
          0},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -175,7 +179,8 @@ TEST(armes_fichier, a_missing_file_is_said_with_its_name) {
         lire_armes("/nonexistent/armes.toml", regles_attaque{});
         ADD_FAILURE() << "accepted";
     } catch (const table::Erreur &e) {
-        EXPECT_EQ(std::string{e.what()}, "/nonexistent/armes.toml : ne peut pas être lu : fichier ou dossier introuvable");
+        EXPECT_EQ(std::string{e.what()},
+                  "/nonexistent/armes.toml : ne peut pas être lu : fichier ou dossier introuvable");
     }
 }
 
@@ -232,11 +237,13 @@ TEST(armes_ligne, reads_every_command) {
         std::optional<int> valeur;
     };
     const ligne_case cases[] = {
+        // clang-format off
         {"", commande_armes::liste, std::nullopt},  {"3", commande_armes::fiche, 3},
         {"12", commande_armes::fiche, 12},           {"m", commande_armes::melee, std::nullopt},
         {"M", commande_armes::melee, std::nullopt},  {"d", commande_armes::distance, std::nullopt},
         {"a15", commande_armes::defense, 15},        {"a", commande_armes::defense, std::nullopt},
         {"s2", commande_armes::courante, 2},         {"s", commande_armes::courante, std::nullopt},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ligne);

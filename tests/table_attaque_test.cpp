@@ -61,10 +61,12 @@ TEST(attaque_de, reads_plain_sums_of_like_dice_only) {
         int n, f;
     };
     const de_case cases[] = {
+        // clang-format off
         {"1d20", true, 1, 20}, {"d20", true, 1, 20},   {"2d10", true, 2, 10}, {"3D6", true, 3, 6},
         {"d%", true, 1, 100},  {" 1d12 ", true, 1, 12}, {"20d1000", true, 20, 1000},
         {"1d20+1", false, 0, 0}, {"0d6", false, 0, 0}, {"21d6", false, 0, 0}, {"1d1", false, 0, 0},
         {"2d20kh1", false, 0, 0}, {"20", false, 0, 0}, {"", false, 0, 0},    {"1d1001", false, 0, 0},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,12 +80,11 @@ TEST(attaque_de, reads_plain_sums_of_like_dice_only) {
 }
 
 TEST(attaque_loi, equals_the_count_of_every_roll) {
-    const struct {
-        int n, f;
-    } dice[] = {{1, 20}, {1, 6}, {2, 6}, {3, 4}, {2, 10}, {1, 100}};
+    const struct { int n, f; } dice[] = {{1, 20}, {1, 6}, {2, 6}, {3, 4}, {2, 10}, {1, 100}};
     for (const auto &d : dice) {
         for (const avantage av : {avantage::aucun, avantage::avantage, avantage::desavantage}) {
-            SCOPED_TRACE(std::to_string(d.n) + "d" + std::to_string(d.f) + " mode " + std::to_string(static_cast<int>(av)));
+            SCOPED_TRACE(std::to_string(d.n) + "d" + std::to_string(d.f) + " mode " +
+                         std::to_string(static_cast<int>(av)));
             const loi_naturelle loi{de_attaque{d.n, d.f}, av};
             const auto exact = enumerated_law(d.n, d.f, av);
             EXPECT_EQ(loi.min(), d.n);
@@ -150,9 +151,7 @@ issue by_the_rules(int k, int bonus, int defense, int seuil, int lo, int hi, boo
 }
 
 TEST(attaque_chances, equal_the_count_of_every_roll) {
-    const struct {
-        int n, f;
-    } dice[] = {{1, 20}, {2, 10}, {3, 6}};
+    const struct { int n, f; } dice[] = {{1, 20}, {2, 10}, {3, 6}};
     for (const auto &d : dice) {
         const de_attaque de{d.n, d.f};
         for (const avantage av : {avantage::aucun, avantage::avantage, avantage::desavantage}) {
@@ -261,6 +260,7 @@ TEST(attaque_critique, refuses_formulas_that_are_no_damage) {
         const char *message;
     };
     const refus_case cases[] = {
+        // clang-format off
         {"1d4-2", "formule « 1d4-2 » : elle peut donner -1, des dégâts sont positifs ou nuls"},
         {"2x1d6", "formule « 2x1d6 » : une seule formule, sans répétition (x)"},
         {"1d8+", "formule « 1d8+ » refusée en position 5 : nombre attendu"},
@@ -270,6 +270,7 @@ TEST(attaque_critique, refuses_formulas_that_are_no_damage) {
                                  "1000000000000 de dégâts permis"},
         {"1000d1000000*1000", "formule « 1000d1000000*1000+1000d1000000*1000 » : elle peut donner 2000000000000, plus "
                               "que les 1000000000000 de dégâts permis"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.formule);
@@ -487,6 +488,7 @@ TEST(attaque_preparer, refuses_what_the_context_lacks) {
         const char *message;
     };
     const refus_case cases[] = {
+        // clang-format off
         {"5/15*", &nu, "aucune arme courante pour lancer ses dégâts : choisissez-en une dans armes (s1 par exemple) ou tapez les dégâts (*8)"},
         {"/15", &nu, "bonus manquant et aucune arme courante : tapez-le (5/15) ou choisissez une arme dans armes (s1)"},
         {"5/", &w.ctx, "défense inconnue : tapez-la après « / » (5/15) ou fixez-la dans armes (a15)"},
@@ -494,6 +496,7 @@ TEST(attaque_preparer, refuses_what_the_context_lacks) {
         {"0+5/15", &nu, "le dé d'attaque 1d20 donne de 1 à 20"},
         {"3*14+5/15", &nu, "un dé physique ne vaut que pour une attaque : pas de foule avec R+B"},
         {"5/15", &autre_de, "de_attaque « 2d20kh1 » : les chances demandent une somme de dés semblables (1d20, 2d10, 3d6 ; 20 dés de 1000 faces au plus)"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ligne);
@@ -514,9 +517,11 @@ TEST(attaque_resoudre, a_physical_die_draws_nothing) {
         std::optional<long long> degats;
     };
     const physique_case cases[] = {
+        // clang-format off
         {"14+5/15*9", issue::touche, 19, 9},     {"9+5/15*9", issue::rate, 14, std::nullopt},
         {"1+30/15*9", issue::echec_critique, 31, std::nullopt}, {"20-10/15*9/2", issue::critique, 10, 4},
         {"10+5/15*9*2", issue::touche, 15, 18},  {"10+5/15", issue::touche, 15, std::nullopt},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ligne);
@@ -671,9 +676,9 @@ TEST(attaque_regles, the_rules_file_sets_the_ends_of_the_die) {
         for (const bool bas : {true, false})
             for (const bool haut : {true, false}) {
                 // No crits: the highest roll hits only by the rule.
-                const std::string text = std::string{"de_attaque = \""} + d.de + "\"\ncritique = 1000\nplus_bas_rate = " +
-                                         (bas ? "true" : "false") + "\nplus_haut_touche = " + (haut ? "true" : "false") +
-                                         "\n";
+                const std::string text = std::string{"de_attaque = \""} + d.de +
+                                         "\"\ncritique = 1000\nplus_bas_rate = " + (bas ? "true" : "false") +
+                                         "\nplus_haut_touche = " + (haut ? "true" : "false") + "\n";
                 SCOPED_TRACE(text);
                 const regles_attaque r = regles_d_attaque(lire_regles_texte(text, "regles.toml"));
                 EXPECT_EQ(r.plus_bas_rate, bas);

@@ -351,8 +351,8 @@ TEST(Table, EveryKindOfCommandIsUndoneExactlyAndRedone) {
     des_graine(5);
     // A fight under way, then each command on it: undone, the fight is
     // exactly as before; redone, exactly as after.
-    const char *commandes[] = {"A2", "3A3", "1n12", "n", "s", "2-5", "2+3", "2++4", "-2d6", "2-", "1m1+2",
-                               "1m-1", "1r", "s"};
+    const char *commandes[] = {"A2",   "3A3",  "1n12", "n",     "s",    "2-5", "2+3",
+                               "2++4", "-2d6", "2-",   "1m1+2", "1m-1", "1r",  "s"};
     Table t;
     t("A1");
     t("A2");
@@ -426,8 +426,9 @@ TEST(Table, CommandsThatDoNotParseOrNameNobodyChangeNothing) {
     Table t;
     t("A1");
     const Scene avant = t.scene();
-    for (const char *c : {"", "x", "1", "A0", "A9", "0-3", "9-3", "1n", "1-3q", "1m", "1m9", "1m1+", "1m1+0",
-                          "101A2", "1-99999999999", "1-2d", "1r2", "ss", "1++", "nn", "1n3d0", "--3", "1--3", "1+-2", "1++-1d4"}) {
+    for (const char *c : {"",    "x",   "1",     "A0",    "A9",    "0-3",           "9-3",    "1n",  "1-3q",
+                          "1m",  "1m9", "1m1+",  "1m1+0", "101A2", "1-99999999999", "1-2d",   "1r2", "ss",
+                          "1++", "nn",  "1n3d0", "--3",   "1--3",  "1+-2",          "1++-1d4"}) {
         SCOPED_TRACE(c);
         EXPECT_THROW(t(c), ErreurCommande);
         EXPECT_EQ(t.scene(), avant);
@@ -453,18 +454,21 @@ TEST(Table, BadTomlFilesNameTheFileTheLineAndTheKey) {
     } cas[] = {
         {"regles.toml", "initiative = \"decroissante\"\ndepartage = \"hasard\"\n",
          "regles.toml, ligne 2, clé « departage » : « hasard » n'est pas permis (valeurs permises : bonus, ordre)"},
-        {"regles.toml", "\n\ncritique = \"vingt\"\n", "regles.toml, ligne 3, clé « critique » : un nombre entier est attendu"},
+        {"regles.toml", "\n\ncritique = \"vingt\"\n",
+         "regles.toml, ligne 3, clé « critique » : un nombre entier est attendu"},
         {"regles.toml", "couleur = 3\n", "regles.toml, ligne 1, clé « couleur » : clé inconnue"},
         {"regles.toml", "concentration = \"max(10, degats/\"\n", "regles.toml, ligne 1, clé « concentration » :"},
         {"regles.toml", "initiative = \n", "regles.toml, ligne 1 :"},
-        {"regles.toml", "de_initiative = \"1d\"\n", "regles.toml, ligne 1, clé « de_initiative » : formule « 1d » refusée"},
+        {"regles.toml", "de_initiative = \"1d\"\n",
+         "regles.toml, ligne 1, clé « de_initiative » : formule « 1d » refusée"},
         {"personnages.toml", "[[personnage]]\nnom = \"A\"\ncamp = \"PJ\"\npv = \"2d\"\ndefense = 1\ninitiative = 0\n",
          "personnages.toml, ligne 4, clé « pv » : formule « 2d » refusée"},
         {"personnages.toml", "[[personnage]]\nnom = \"A\"\ncamp = \"PJ\"\npv = 3\ninitiative = 0\n",
          "personnages.toml, ligne 1, clé « defense » : manquante"},
         {"personnages.toml", "[[personnage]]\nnom = \"A\"\ncamp = \"Héros\"\npv = 3\ndefense = 1\ninitiative = 0\n",
          "personnages.toml, ligne 3, clé « camp » : « Héros » n'est pas permis (valeurs permises : PJ, PNJ)"},
-        {"personnages.toml", "[[personnage]]\nnom = \"A\"\ncamp = \"PJ\"\npv = 3\ndefense = 1\ninitiative = 0\nage = 3\n",
+        {"personnages.toml",
+         "[[personnage]]\nnom = \"A\"\ncamp = \"PJ\"\npv = 3\ndefense = 1\ninitiative = 0\nage = 3\n",
          "personnages.toml, ligne 7, clé « age » : clé inconnue"},
         {"etats.toml", "[[etat]]\nnom = \"Béni\"\n[[etat]]\nnom = \"Béni\"\n",
          "etats.toml, ligne 4, clé « nom » : le nom « Béni » est déjà pris plus haut"},
@@ -472,7 +476,10 @@ TEST(Table, BadTomlFilesNameTheFileTheLineAndTheKey) {
          "etats.toml, ligne 3, clé « concentration » : true ou false est attendu"},
         {"etats.toml", "etat = 3\n", "etats.toml, ligne 1, clé « etat » : une liste de tables [[etat]] est attendue"},
         // Control characters, where toml++ would stop on an assertion.
-        {"personnages.toml", "# ok\n[[\x17" "ersonnage]]\n", "personnages.toml, ligne 2 : caractère de contrôle interdit"},
+        {"personnages.toml",
+         "# ok\n[[\x17"
+         "ersonnage]]\n",
+         "personnages.toml, ligne 2 : caractère de contrôle interdit"},
         {"etats.toml", "[[etat]]\nnom = \"A\"\n[[\x01]]\n", "etats.toml, ligne 3 : caractère de contrôle interdit"},
         // A table's name that no key starts like, where toml++'s parser
         // stops on an assumption of its own.
@@ -488,9 +495,12 @@ TEST(Table, BadTomlFilesNameTheFileTheLineAndTheKey) {
         ecrire(f, c.contenu);
         const std::string nom = c.fichier;
         const std::string e = erreur_de([&] {
-            if (nom == "regles.toml") (void)lire_regles(f);
-            else if (nom == "personnages.toml") (void)lire_personnages(f);
-            else (void)lire_etats(f);
+            if (nom == "regles.toml")
+                (void)lire_regles(f);
+            else if (nom == "personnages.toml")
+                (void)lire_personnages(f);
+            else
+                (void)lire_etats(f);
         });
         EXPECT_EQ(e.rfind(f.string(), 0), 0u) << e;
         EXPECT_NE(e.find(std::string{c.attendu}.substr(nom.size())), std::string::npos) << e;
@@ -514,7 +524,8 @@ TEST(Table, TheExampleDataReadAndTheirPagesDocumentEveryKey) {
         for (const auto m : c.mots) EXPECT_NE(regles.find("\\(dq" + std::string{m} + "\\(dq"), std::string::npos) << m;
     }
     const std::string personnages = page("personnages.toml.5");
-    for (const auto c : cles_personnage) EXPECT_NE(personnages.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
+    for (const auto c : cles_personnage)
+        EXPECT_NE(personnages.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
     const std::string etats = page("etats.toml.5");
     for (const auto c : cles_etat) EXPECT_NE(etats.find(".B " + std::string{c} + "\n"), std::string::npos) << c;
 }
@@ -612,9 +623,7 @@ public:
     bool monte() const { return monte_; }
     const std::string &pourquoi() const { return erreur_; }
     const fs::path &chemin() const { return d_.path(); }
-    bool lecture_seule() {
-        return ::mount(nullptr, d_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
+    bool lecture_seule() { return ::mount(nullptr, d_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     testsupport::temp_dir d_{"table-disque"};
@@ -641,8 +650,7 @@ TEST(Table, AFullDiskIsSaidAndTheFightStaysAsItWas) {
         // Fill the disk to the last block.
         std::ofstream plein{disque.chemin() / "plein", std::ios::binary};
         const std::string bloc(4096, 'x');
-        while (plein.write(bloc.data(), static_cast<std::streamsize>(bloc.size()))) {
-        }
+        while (plein.write(bloc.data(), static_cast<std::streamsize>(bloc.size()))) {}
     }
     std::string e;
     for (int i = 0; i < 200 && e.empty(); ++i) e = erreur_de([&] { t("9A3"); });

@@ -27,6 +27,7 @@ struct bytes_case {
 using testsupport::hex;
 
 const std::vector<bytes_case> display_cases{
+    // clang-format off
     {"m\xe9moire", "m\xc3\xa9moire"},
     {"\xff", "\xc3\xbf"},
     {"\xe0", "\xc3\xa0"},
@@ -68,6 +69,7 @@ const std::vector<bytes_case> display_cases{
     // A Latin-1 letter followed by two bytes of 80..BF reads as UTF-8:
     // a, no-break space, left guillemet is U+082B.
     {"\xe0\xa0\xab", "\xe0\xa0\xab"},
+    // clang-format on
 };
 
 TEST(text_display, linux_acc_converts_byte_exact_and_writes_no_further) {
@@ -100,6 +102,7 @@ TEST(text_display, acc_cuts_past_4095_bytes_between_characters) {
         std::string what, in, out;
     };
     const std::vector<long_case> cases{
+        // clang-format off
         {"4095 plain bytes fit exactly", std::string(4095, 'a'), std::string(4095, 'a')},
         {"plain bytes past the limit", std::string(5000, 'a'), std::string(4095, 'a')},
         // 2048 letters would take 4096 bytes: the last one is dropped whole.
@@ -119,6 +122,7 @@ TEST(text_display, acc_cuts_past_4095_bytes_between_characters) {
         {"a two-byte one that would straddle the limit", std::string(4094, 'a') + "\xc5\x93", std::string(4094, 'a')},
         {"a two-byte one that fills the limit", std::string(4093, 'a') + "\xc5\x93",
          std::string(4093, 'a') + "\xc5\x93"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +177,7 @@ TEST(text_display, width_counts_characters_shown) {
         std::size_t width;
     };
     const std::vector<width_case> cases{
+        // clang-format off
         {"", 0},
         {"Tirandelle", 10},
         {"D\xe9s \xe0 jouer", 11},                        // Latin-1: one byte, one column
@@ -187,6 +192,7 @@ TEST(text_display, width_counts_characters_shown) {
         {"\xed\xa0\x80", 3},                              // surrogate
         {"\xf4\x90\x80\x80", 4},                          // past U+10FFFF
         {"\xc9t\xe9", 3},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("source " + hex(c.in));
@@ -206,6 +212,7 @@ TEST(text_display, invers_acc_returns_dest_and_touches_nothing) {
 
 TEST(text_charset, utf_to_iso_is_all_or_nothing) {
     const std::vector<bytes_case> cases{
+        // clang-format off
         {"m\xc3\xa9moire", "m\xe9moire"},
         {"plain ascii", "plain ascii"},
         {"\xc2\xa0\xc3\x80\xc3\xbf", "\xa0\xc0\xff"},                  // the ends of Latin-1
@@ -213,6 +220,7 @@ TEST(text_charset, utf_to_iso_is_all_or_nothing) {
         {"caf\xe9", "caf\xe9"},                                          // Latin-1 already: invalid UTF-8
         {"ab\xc3", "ab\xc3"},                                            // ends inside a sequence
         {"", ""},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("source " + hex(c.in));

@@ -33,6 +33,7 @@ TEST(text_index_ch, finds_every_occurrence_in_order) {
     longtext[4095] = '#';
     longtext[4500] = '#';
     const std::vector<index_case> cases{
+        // clang-format off
         {"x:y:z", ":", {1, 3}},
         {"aaaa", "aa", {0, 1, 2}},
         {"abcabc", "abc", {0, 3}},
@@ -43,6 +44,7 @@ TEST(text_index_ch, finds_every_occurrence_in_order) {
         {fifty, ":", all50},
         {"d\xe9" "j\xe0 \xe9t\xe9", "\xe9", {1, 5, 7}},
         {longtext, "#", {10, 4094}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("text \"" + c.text.substr(0, 40) + "\" pattern \"" + c.pattern + "\"");
@@ -62,6 +64,7 @@ TEST(text_index_ch, first_and_last_have_a_defined_answer_for_every_text) {
         int first, last;
     };
     const std::vector<ends_case> cases{
+        // clang-format off
         {"/usr/local/bin/tool", "/", 0, 14},
         {"x:y:z", ":", 1, 3},
         {"aaaa", "aa", 0, 2},
@@ -70,6 +73,7 @@ TEST(text_index_ch, first_and_last_have_a_defined_answer_for_every_text) {
         {"abc", "", 0, 3},     // an empty pattern matches everywhere, the end included
         // More occurrences than a positions table holds: still an answer, no stop.
         {std::string(80, '/') + "x", "/", 0, 79},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\" pattern \"" + c.pattern + "\"");
@@ -81,8 +85,7 @@ TEST(text_index_ch, first_and_last_have_a_defined_answer_for_every_text) {
 // The 51st occurrence has no entry left: the program says so, pauses for two
 // characters and ends with status 1, having printed no positions.
 TEST(text_index_ch, fifty_first_occurrence_stops_the_program) {
-    const std::string overflow =
-        "\nDepassement de capacite du tableau d'index dans index_ch.\n\n...";
+    const std::string overflow = "\nDepassement de capacite du tableau d'index dans index_ch.\n\n...";
     struct stop_case {
         std::string text, pattern;
     };
@@ -94,11 +97,13 @@ TEST(text_index_ch, fifty_first_occurrence_stops_the_program) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " bytes, pattern \"" + c.pattern + "\"");
-        const auto r = run_piped({bin_path("text_index_driver"), c.text, c.pattern}, "\n\n", {}, testsupport::millis{5000});
+        const auto r =
+            run_piped({bin_path("text_index_driver"), c.text, c.pattern}, "\n\n", {}, testsupport::millis{5000});
         EXPECT_TRUE(r.status.ok(1)) << testsupport::describe(r.status);
         EXPECT_EQ(r.out, overflow);
     }
-    const auto fine = run_piped({bin_path("text_index_driver"), std::string(50, ':'), ":"}, "", {}, testsupport::millis{5000});
+    const auto fine =
+        run_piped({bin_path("text_index_driver"), std::string(50, ':'), ":"}, "", {}, testsupport::millis{5000});
     EXPECT_TRUE(fine.status.ok(0)) << testsupport::describe(fine.status);
     EXPECT_EQ(fine.out.substr(0, 4), "50: ");
 }
@@ -164,6 +169,7 @@ TEST_F(text_efface_char, chfunc_as_the_text_is_cut_safely) {
 
 TEST(text_small_cuts, efface_n_cuts_at_a_line_break_among_the_last_five_bytes) {
     const std::vector<std::pair<std::string, std::string>> cases{
+        // clang-format off
         {"abc\r\n", "abc"},
         {"abc\n", "abc"},
         {"abcdef\r", "abcdef"},
@@ -174,6 +180,7 @@ TEST(text_small_cuts, efface_n_cuts_at_a_line_break_among_the_last_five_bytes) {
         {"\n", ""},
         {"", ""},
         {"no break", "no break"},
+        // clang-format on
     };
     for (const auto &[in, out] : cases) {
         SCOPED_TRACE("text \"" + in + "\"");

@@ -15,8 +15,10 @@ int main(int argc, char **argv) {
         // Room past size, marked, to show that getsfix stays within size.
         std::vector<char> buf(static_cast<std::size_t>(size) + 8, '#');
         // A text that getsfix keeps when input has ended, within size.
-        if (size >= 5) std::strcpy(buf.data(), "prev");
-        else if (size >= 1) buf[0] = '\0';
+        if (size >= 5)
+            std::strcpy(buf.data(), "prev");
+        else if (size >= 1)
+            buf[0] = '\0';
         getsfix(buf.data(), size);
         std::printf("[%s]", buf.data());
         for (std::size_t i = static_cast<std::size_t>(size); i < buf.size(); ++i)

@@ -105,6 +105,7 @@ TEST(text_lines, getsdyn_grows_by_hundreds_and_ends_at_stop_or_stream_end) {
     };
     const std::string l250(250, 'x');
     const std::vector<dyn_case> cases{
+        // clang-format off
         {"a line", "hello\n", 0, {"hello"}, {200}},
         {"an empty line", "\n", 0, {""}, {200}},
         {"250 characters", l250 + "\n", 0, {l250}, {400}},
@@ -120,6 +121,7 @@ TEST(text_lines, getsdyn_grows_by_hundreds_and_ends_at_stop_or_stream_end) {
         {"a last line without line feed", "one\nlast", 0, {"one", "last", ""}, {200, 200, 200}},
         {"a read past the end", "", 0, {"", ""}, {200, 200}},
         {"a record cut by the end of the stream", "1;2\n", ';', {"1", "2"}, {200, 200}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -37,6 +37,7 @@ TEST(text_windows, each_code_page_gets_its_own_bytes) {
     };
     const std::string punctuation = "\xe2\x80\x94\xe2\x80\x99\xe2\x80\xa6\xe2\x82\xac";  // dash ' ... euro
     const std::vector<page_case> cases{
+        // clang-format off
         // 1252, after accent_redir_dos: Latin-1 bytes as they are.
         {"Latin-1 letters", "m\xe9moire \xc9t\xe9 \xe0 \xff", 1252, "m\xe9moire \xc9t\xe9 \xe0 \xff"},
         {"Latin-1 controls, 80..9F", "\x80\x97", 1252, "\x80\x97"},
@@ -62,6 +63,7 @@ TEST(text_windows, each_code_page_gets_its_own_bytes) {
         {"Latin-1 letters in UTF-8", "m\xe9moire \xc9t\xe9", 65001, "m\xc3\xa9moire \xc3\x89t\xc3\xa9"},
         {"UTF-8 passes", "\xc3\xa9" + punctuation + "\xf0\x9f\x8e\xb2", 65001, "\xc3\xa9" + punctuation + "\xf0\x9f\x8e\xb2"},
         {"cut short, in UTF-8", "ab\xe2\x82", 65001, "ab\xc3\xa2\xc2\x82"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string{c.what} + ", code page " + std::to_string(c.code_page) + ": " + hex(c.in));

@@ -81,6 +81,7 @@ struct iconv_case {
 
 TEST(win_platform, iconv_converts_all_or_nothing) {
     static constexpr iconv_case cases[] = {
+        // clang-format off
         {"UTF-8 to Latin-1", "UTF8", "ISO_8859-1", "\xc3\xa9t\xc3\xa9 \xc3\xa0 No\xc3\xabl", "\xe9t\xe9 \xe0 No\xebl", 0},
         {"Latin-1 to UTF-8", "ISO-8859-1", "UTF-8", "m\xe9moire", "m\xc3\xa9moire", 0},
         {"ASCII unchanged", "utf-8", "latin1", "abc 123", "abc 123", 0},
@@ -88,6 +89,7 @@ TEST(win_platform, iconv_converts_all_or_nothing) {
         {"broken UTF-8", "UTF-8", "ISO-8859-1", "a\xc3(b", "", EILSEQ},
         {"lone continuation byte", "UTF-8", "ISO-8859-1", "\xa9", "", EILSEQ},
         {"UTF-8 to CP1252 has the euro", "UTF-8", "CP1252", "5 \xe2\x82\xac", "5 \x80", 0},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,10 +143,12 @@ struct seed_case {
 
 TEST(win_platform, generator_gives_the_c_library_sequence) {
     static constexpr seed_case cases[] = {
+        // clang-format off
         {1, {1804289383, 846930886, 1681692777}},
         {0, {1804289383, 846930886, 1681692777}},  // seed 0 counts as 1
         {3000000000u, {2058147116, 854483408, 922419988}},  // a negative first word
         {20261212, {618105064, 1616308187, 636744921}},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seed);
@@ -168,7 +172,11 @@ TEST(win_platform, dice_draws_cover_every_face) {
 
 TEST(win_platform, toolkit_conversion_to_latin1_works_on_windows) {
     std::array<char, 64> dest{};
-    EXPECT_STREQ(linux_utf_to_iso("d\xc3\xa9" "but \xc3\xa0 No\xc3\xabl", dest.data()), "d\xe9" "but \xe0 No\xebl");
+    EXPECT_STREQ(linux_utf_to_iso("d\xc3\xa9"
+                                  "but \xc3\xa0 No\xc3\xabl",
+                                  dest.data()),
+                 "d\xe9"
+                 "but \xe0 No\xebl");
 }
 
 }  // namespace

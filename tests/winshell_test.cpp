@@ -77,6 +77,7 @@ TEST(winshell_reading, user_name_is_the_last_component_of_the_first_line) {
 
 TEST(winshell_reading, system_drive_is_the_letter_that_begins_the_first_line) {
     static constexpr scratch_case cases[] = {
+        // clang-format off
         {"folder path", "C:\\WINDOWS\r\n", "C"},
         {"echo's trailing blank", "C:\\windows \r\n", "C"},
         {"another drive, lower case", "d:\\Windows\n", "d"},
@@ -84,6 +85,7 @@ TEST(winshell_reading, system_drive_is_the_letter_that_begins_the_first_line) {
         {"variable left unexpanded", "%systemroot% \r\n", ""},
         {"network path", "\\\\serveur\\partage\r\n", ""},
         {"error text", "Le chemin d'acc\xe8s sp\xe9" "cifi\xe9 est introuvable.\r\n", ""},
+        // clang-format on
     };
     const temp_folder folder;
     for (const auto &c : cases) {

@@ -51,8 +51,8 @@ protected:
     void SetUp() override {
         for (const char *name : {"USERPROFILE", "TMP", "TEMP"}) saved_.emplace_back(name, env(name));
         start_ = fs::current_path();
-        const std::string unique = std::string{::testing::UnitTest::GetInstance()->current_test_info()->name()} +
-                                   "." + std::to_string(GetCurrentProcessId());
+        const std::string unique = std::string{::testing::UnitTest::GetInstance()->current_test_info()->name()} + "." +
+                                   std::to_string(GetCurrentProcessId());
         // The current folder stays where ctest put the test (the build tree),
         // the temporary folder and the profiles go to the system's temporary
         // folder: under Wine they are on different drives.

@@ -146,8 +146,8 @@ private:
     // The whole text, then at most one more per '(' of the longest text.
     std::array<group, max_chars + 1> groups_;
     int depth_ = 0;
-    int opened_ = 0;   // every '(' of the text
-    int closed_ = 0;   // every ')' of the text
+    int opened_ = 0;  // every '(' of the text
+    int closed_ = 0;  // every ')' of the text
     char bad_symbol_ = 0;
     bool divided_by_zero_ = false;
 };
@@ -222,8 +222,10 @@ fault evaluation::run(std::string_view text, float &result) {
             pending_sign = false;
             break;
         case ')':
-            if (closed_ == opened_) fault_of_shape(CALC_PARENTHESE_AVANT);  // ')('
-            else if (!after_value) fault_of_shape(CALC_INCOMPLETE);        // '()', '2+)'
+            if (closed_ == opened_)
+                fault_of_shape(CALC_PARENTHESE_AVANT);  // ')('
+            else if (!after_value)
+                fault_of_shape(CALC_INCOMPLETE);  // '()', '2+)'
             ++closed_;
             if (shape == no_fault) {
                 float v = value_of_group();
@@ -238,7 +240,7 @@ fault evaluation::run(std::string_view text, float &result) {
             if (shape == no_fault) top().mul = c;
             break;
         case '+':
-        case '-':  // after a value: a subtraction
+        case '-':                                               // after a value: a subtraction
             if (!after_value) fault_of_shape(CALC_INCOMPLETE);  // '+5', '2*+3'
             if (shape == no_fault) {
                 const float s = value_of_group();
@@ -247,9 +249,7 @@ fault evaluation::run(std::string_view text, float &result) {
                 g.add = c;
             }
             break;
-        default:
-            bad_symbol_ = c;
-            return CALC_SYMBOLE_INCONNU;
+        default: bad_symbol_ = c; return CALC_SYMBOLE_INCONNU;
         }
         after_value = c == ')';
         ++i;
@@ -275,8 +275,8 @@ struct details {
 // message with the largest counts an accepted text can hold.
 constexpr std::size_t longest_count = 3;  // at most 254 of each
 static_assert((texte::symbole_inconnu.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
-                  (texte::parentheses_comptes.size + 1) + 2 * (texte::parentheses_mot.size + 1) +
-                          2 * longest_count <= TOOLKIT_CALC_MESSAGE_SIZE &&
+                  (texte::parentheses_comptes.size + 1) + 2 * (texte::parentheses_mot.size + 1) + 2 * longest_count <=
+                      TOOLKIT_CALC_MESSAGE_SIZE &&
                   (texte::division_par_zero.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
                   (texte::trop_longue.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&
                   (texte::incomplete.size + 1) <= TOOLKIT_CALC_MESSAGE_SIZE &&

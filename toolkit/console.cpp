@@ -32,15 +32,9 @@ extern "C" void DPause(void) { toolkit::detail::double_pause(); }
 
 extern "C" int Fuck(void) {
     static constexpr const char *art[] = {
-        "       ___  ",
-        "      |   |  ",
-        "      |\\_/|  ",
-        " _____|   |__",
-        "|  |  |   |  |",
-        "|            |",
-        "\\           /",
-        " \\         /",
-        "  |       |                         Par Orvu",
+        "       ___  ",   "      |   |  ",  "      |\\_/|  ",
+        " _____|   |__",  "|  |  |   |  |", "|            |",
+        "\\           /", " \\         /",  "  |       |                         Par Orvu",
     };
     std::putchar('\n');
     for (const char *line : art) std::puts(line);
@@ -79,8 +73,7 @@ using toolkit::detail::latin1_literal;
 constexpr latin1_literal too_long_message{"\nTexte trop long pour relancer le programme dans xterm.\n"};
 constexpr latin1_literal no_display_message{
     "\nAucun affichage graphique n'a été trouvé, xterm ne peut pas ouvrir de fenêtre.\n"};
-constexpr latin1_literal missing_message{
-    "\nxterm n'a pas été trouvé, il est conseillé d'installer xterm.\n"};
+constexpr latin1_literal missing_message{"\nxterm n'a pas été trouvé, il est conseillé d'installer xterm.\n"};
 constexpr latin1_literal no_window_message{
     "\nLa fenêtre de xterm ne s'est pas ouverte, il est conseillé de vérifier l'affichage "
     "graphique.\n"};

@@ -31,7 +31,6 @@
 #include <memory>
 #include <string_view>
 
-
 namespace {
 struct free_deleter {
     void operator()(void *p) const noexcept { std::free(p); }
@@ -142,9 +141,7 @@ namespace {
 // its first 4095 bytes only, and nothing past them is ever read.
 constexpr std::size_t search_limit = 4095;
 
-std::string_view searched_part(const char *text) noexcept {
-    return {text, strnlen(text, search_limit)};
-}
+std::string_view searched_part(const char *text) noexcept { return {text, strnlen(text, search_limit)}; }
 
 // The 51st occurrence has no entry left in the caller's table: the program
 // stops rather than write past it.  The message is plain ASCII on purpose,
@@ -153,8 +150,7 @@ std::string_view searched_part(const char *text) noexcept {
     toolkit::detail::fatal_message("\nDepassement de capacite du tableau d'index dans index_ch.\n\n");
 }
 
-std::size_t next_occurrence(std::string_view text, std::string_view pattern,
-                            std::size_t from) noexcept {
+std::size_t next_occurrence(std::string_view text, std::string_view pattern, std::size_t from) noexcept {
     // An empty pattern matches at the end of the text again and again, so the
     // search never steps past the end: from is kept at most text.size().
     return text.find(pattern, std::min(from, text.size()));
@@ -298,9 +294,7 @@ dyn_line read_dyn_line(std::FILE *stream, char stop) {
 
 }  // namespace toolkit::detail
 
-extern "C" char *getsdyn(char *, FILE *stream, char stop) {
-    return toolkit::detail::read_dyn_line(stream, stop).text;
-}
+extern "C" char *getsdyn(char *, FILE *stream, char stop) { return toolkit::detail::read_dyn_line(stream, stop).text; }
 
 extern "C" char *tabch_dyn(char **table, int index, FILE *stream, char stop) {
     table[index] = getsdyn(nullptr, stream, stop);

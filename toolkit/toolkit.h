@@ -49,19 +49,19 @@ extern "C" {
  * Sizes shared by callers and the toolkit (bytes, terminator included).
  * ---------------------------------------------------------------------- */
 enum {
-    TOOLKIT_CHFUNC_SIZE = 4096,  /* the shared scratch text chfunc          */
-    TOOLKIT_LIGNE_SIZE = 255,    /* an entry line: 254 characters + NUL     */
+    TOOLKIT_CHFUNC_SIZE = 4096,     /* the shared scratch text chfunc          */
+    TOOLKIT_LIGNE_SIZE = 255,       /* an entry line: 254 characters + NUL     */
     TOOLKIT_HISTORIQUE_LIGNES = 10, /* lines kept by the entry history      */
-    TOOLKIT_POSITIONS = 50       /* entries of an index_ch positions table  */
+    TOOLKIT_POSITIONS = 50          /* entries of an index_ch positions table  */
 };
 
 /* Sentinel numbers of the entry modes and of the calculator.  They are
  * ordinary numbers too: a typed 12345678 looks like an empty entry, and
  * interpret_calc's value 12345678 like an error (evalue_calc tells them
  * apart). */
-#define TOOLKIT_AUCUNE_VALEUR 12345678   /* empty entry, or a calculator error */
-#define TOOLKIT_QUITTER (-12345678)      /* the user asked to quit             */
-#define TOOLKIT_CALC_VIDE 1111111        /* empty typed expression             */
+#define TOOLKIT_AUCUNE_VALEUR 12345678 /* empty entry, or a calculator error */
+#define TOOLKIT_QUITTER (-12345678)    /* the user asked to quit             */
+#define TOOLKIT_CALC_VIDE 1111111      /* empty typed expression             */
 
 /* ------------------------------------------------------------------------
  * Shared globals.
@@ -89,8 +89,8 @@ extern char *ER;
  * every entry operation (nomajloc and the seven modes, interpret_calc when
  * it reads the keyboard) and by the three history operations below. */
 struct historique_saisie {
-    int indice_ajout;     /* slot the next recorded line takes, 0..9       */
-    int indice_parcours;  /* browse position, 0..9                         */
+    int indice_ajout;    /* slot the next recorded line takes, 0..9       */
+    int indice_parcours; /* browse position, 0..9                         */
     char lignes[TOOLKIT_HISTORIQUE_LIGNES][TOOLKIT_LIGNE_SIZE];
 };
 extern struct historique_saisie historique;
@@ -113,10 +113,10 @@ double GetClock(void);
  * sum).  Two runs in the same microsecond, or exactly 1 s - 1 us apart,
  * get the same seed; others almost always differ. */
 void Init_srand(void);
-int NbAlea1bf(int n);             /* one draw in 1..n                         */
-int NbAlea2bf(int a, int b);      /* one draw in a..b                         */
-int NbAlea1b(int n);              /* two draws in 1..n, the second returned   */
-int NbAlea2b(int a, int b);       /* two draws in a..b, the second returned   */
+int NbAlea1bf(int n);        /* one draw in 1..n                         */
+int NbAlea2bf(int a, int b); /* one draw in a..b                         */
+int NbAlea1b(int n);         /* two draws in 1..n, the second returned   */
+int NbAlea2b(int a, int b);  /* two draws in a..b, the second returned   */
 
 /* ------------------------------------------------------------------------
  * console: terminal window, banners, pauses, fatal errors, lost output
@@ -176,8 +176,7 @@ void startxterm(int argc, char *const argv[], const char *titre, const char *cou
  * sequence of two to four bytes; from 78 characters on no blanks are
  * left), and the line "< q permet de quitter le programme. >".  Writes
  * chfunc (the converted banner title). */
-void Titre(int argc, char *const argv[], const char *titre_fenetre, const char *titre,
-           const char *couleurs);
+void Titre(int argc, char *const argv[], const char *titre_fenetre, const char *titre, const char *couleurs);
 
 /* "..." (flushed), then one character read from standard input, returned
  * (EOF at the end of input).  In a terminal's line mode the user presses
@@ -443,18 +442,18 @@ char *nomajloc_formule(char *saisie, int quitter);
  * evaluation, and the faults of shape (incomplete, missing operator,
  * parenthesis closed first) are found in text order. */
 enum code_calc {
-    CALC_VALEUR = 0,             /* valeur holds the expression's value       */
-    CALC_QUITTER = 1,            /* the text begins with a lowercase 'q'      */
-    CALC_VIDE = 2,               /* the text is empty                         */
-    CALC_TROP_LONGUE = 3,        /* more than 254 characters                  */
-    CALC_SYMBOLE_INCONNU = 4,    /* a character that is no number, operator or
-                                    parenthesis (the first one in the text)   */
-    CALC_PARENTHESES_COMPTES = 5,/* as many '(' as ')' is required            */
-    CALC_INCOMPLETE = 6,         /* an operator or a group without an operand:
-                                    '5+', '*5', '()', '-'                     */
-    CALC_OPERATEUR_MANQUANT = 7, /* two operands side by side: '2(3)'         */
-    CALC_PARENTHESE_AVANT = 8,   /* a ')' before its '(': ')('                */
-    CALC_DIVISION_PAR_ZERO = 9   /* a divisor equal to 0 or -0                */
+    CALC_VALEUR = 0,              /* valeur holds the expression's value       */
+    CALC_QUITTER = 1,             /* the text begins with a lowercase 'q'      */
+    CALC_VIDE = 2,                /* the text is empty                         */
+    CALC_TROP_LONGUE = 3,         /* more than 254 characters                  */
+    CALC_SYMBOLE_INCONNU = 4,     /* a character that is no number, operator or
+                                     parenthesis (the first one in the text)   */
+    CALC_PARENTHESES_COMPTES = 5, /* as many '(' as ')' is required            */
+    CALC_INCOMPLETE = 6,          /* an operator or a group without an operand:
+                                     '5+', '*5', '()', '-'                     */
+    CALC_OPERATEUR_MANQUANT = 7,  /* two operands side by side: '2(3)'         */
+    CALC_PARENTHESE_AVANT = 8,    /* a ')' before its '(': ')('                */
+    CALC_DIVISION_PAR_ZERO = 9    /* a divisor equal to 0 or -0                */
 };
 
 /* Room for the longest message and its terminator. */
@@ -653,8 +652,8 @@ int des_lancer_format(const char *formule, FILE *flux, int format, long long *to
  * estimated from many simulated rolls of a private, fixed-seed generator
  * (*moyenne_exacte set to 0); the toolkit's
  * generator is left untouched either way. */
-int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum,
-              int *moyenne_exacte, int *position);
+int des_stats(const char *formule, long long *minimum, double *moyenne, long long *maximum, int *moyenne_exacte,
+              int *position);
 
 /* The exact law of one repetition, without rolling: each total that can
  * happen, in increasing order, into totaux, with its probability (each
@@ -664,15 +663,14 @@ int des_stats(const char *formule, long long *minimum, double *moyenne, long lon
  * TOOLKIT_DES_TAMPON with *nombre set and nothing written.  A law of more
  * than ten million totals, or too long to work out (see the man page), is
  * TOOLKIT_DES_LOI_TROP_GRANDE.  Uses no generator; any thread. */
-int des_loi(const char *formule, long long *totaux, double *probabilites, int taille, int *nombre,
-            int *position);
+int des_loi(const char *formule, long long *totaux, double *probabilites, int taille, int *nombre, int *position);
 
 /* What the exact law says: its mean, standard deviation, smallest and
  * largest totals with a chance, and median (the smallest total that is
  * reached or passed downwards with probability 1/2 or more).  Same
  * statuses as des_loi; any thread. */
-int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum,
-                   long long *maximum, long long *mediane, int *position);
+int des_loi_resume(const char *formule, double *moyenne, double *ecart_type, long long *minimum, long long *maximum,
+                   long long *mediane, int *position);
 
 /* The exact law written to flux: with TOOLKIT_DES_JSON one JSON object
  * and a line end, {"formule", "libelle", "moyenne", "ecart_type", "min",

@@ -81,7 +81,8 @@ void keep_last_component(char *path, const char *separator) noexcept {
     path[text.size()] = '\0';
     // Each cut drops the first separator and everything before it.
     // chfunc is the work area, as Efface_char's.
-    while (std::strstr(path, separator) != nullptr) toolkit::detail::erase_first(path, separator, chfunc, sizeof chfunc);
+    while (std::strstr(path, separator) != nullptr)
+        toolkit::detail::erase_first(path, separator, chfunc, sizeof chfunc);
 }
 
 char *user_name_from(const char *scratch_path, char *buf) noexcept {

@@ -92,9 +92,7 @@ std::string describe(const exit_info &e) {
     return s;
 }
 
-std::string bin_path(std::string_view name) {
-    return std::string{TESTSUPPORT_BIN_DIR} + "/" + std::string{name};
-}
+std::string bin_path(std::string_view name) { return std::string{TESTSUPPORT_BIN_DIR} + "/" + std::string{name}; }
 
 pty_process::pty_process(const std::vector<std::string> &argv, const spawn_options &opts) {
     struct winsize ws {};
@@ -151,7 +149,9 @@ void pty_process::write(std::string_view bytes) {
 
 bool pty_process::pump(millis timeout) {
     if (eof_) return false;
-    struct pollfd p {master_, POLLIN, 0};
+    struct pollfd p {
+        master_, POLLIN, 0
+    };
     const int r = poll(&p, 1, static_cast<int>(timeout.count()));
     if (r <= 0) return true;  // nothing yet
     char buf[4096];
@@ -213,7 +213,9 @@ exit_info pty_process::finish(millis timeout) {
             reaped_ = true;
             // The child is gone: collect what is still buffered, then stop.
             while (!eof_ && pump(20ms)) {
-                struct pollfd p {master_, POLLIN, 0};
+                struct pollfd p {
+                    master_, POLLIN, 0
+                };
                 if (poll(&p, 1, 20) <= 0) break;
             }
             return info_;
@@ -224,8 +226,8 @@ exit_info pty_process::finish(millis timeout) {
     return info_;
 }
 
-piped_result run_piped(const std::vector<std::string> &argv, std::string_view input,
-                       const spawn_options &opts, millis timeout) {
+piped_result run_piped(const std::vector<std::string> &argv, std::string_view input, const spawn_options &opts,
+                       millis timeout) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");

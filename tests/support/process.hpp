@@ -40,8 +40,8 @@ enum class stream_to {
 
 struct spawn_options {
     std::vector<std::pair<std::string, std::string>> env;  // set in the child
-    std::vector<std::string> unset_env;                     // removed in the child
-    std::string cwd;                                        // empty: inherit
+    std::vector<std::string> unset_env;                    // removed in the child
+    std::string cwd;                                       // empty: inherit
     unsigned short rows = 24, cols = 80;
     bool stdin_devnull = false;  // pty: standard input at end of file from the start
     // pty: the terminal's settings when the child starts; none: the system's
@@ -112,8 +112,8 @@ struct piped_result {
 
 // Runs argv with standard input fed from `input` (then closed) and standard
 // output and error captured; no terminal anywhere.
-piped_result run_piped(const std::vector<std::string> &argv, std::string_view input,
-                       const spawn_options &opts = {}, millis timeout = 10s);
+piped_result run_piped(const std::vector<std::string> &argv, std::string_view input, const spawn_options &opts = {},
+                       millis timeout = 10s);
 
 // Path of a helper program built beside the tests (TESTSUPPORT_BIN_DIR).
 std::string bin_path(std::string_view name);

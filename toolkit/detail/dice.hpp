@@ -107,7 +107,7 @@ struct compare {
 };
 
 struct term {
-    int position = 0;        // 1-based position of the term
+    int position = 0;  // 1-based position of the term
     bool is_dice = false;
     std::int64_t constant = 0;  // a constant term's value
 
@@ -117,26 +117,28 @@ struct term {
     int hi = 6;
     bool fudge = false;
     explode_kind explode = explode_kind::none;
-    compare explode_on{};        // faces that bring an extra roll (default: the largest)
+    compare explode_on{};  // faces that bring an extra roll (default: the largest)
     reroll_kind reroll = reroll_kind::none;
     std::int64_t reroll_at = 0;  // a die at or below this is rolled again
     select_kind select = select_kind::none;
     int select_n = 0;
-    bool has_floor = false;      // minN
+    bool has_floor = false;  // minN
     std::int64_t floor = 0;
-    bool has_ceiling = false;    // maxN
+    bool has_ceiling = false;  // maxN
     std::int64_t ceiling = 0;
     bool pool = false;
-    compare pool_on{};           // a die counts when it meets this
-    bool has_failures = false;   // fT after the pool
-    std::int64_t failure_at = 0; // a die at or below this counts -1
+    compare pool_on{};            // a die counts when it meets this
+    bool has_failures = false;    // fT after the pool
+    std::int64_t failure_at = 0;  // a die at or below this counts -1
 
     // Smallest and largest value of the term.
     std::int64_t min = 0;
     std::int64_t max = 0;
 
     // Smallest face a die can show (above the bound of "rN").
-    int low() const { return reroll == reroll_kind::always ? static_cast<int>(reroll_at + 1 > lo ? reroll_at + 1 : lo) : lo; }
+    int low() const {
+        return reroll == reroll_kind::always ? static_cast<int>(reroll_at + 1 > lo ? reroll_at + 1 : lo) : lo;
+    }
     // A die's value held within minN and maxN.
     std::int64_t bounded(std::int64_t v) const {
         if (has_floor && v < floor) v = floor;
@@ -157,21 +159,21 @@ enum class node_kind : std::uint8_t { term, add, subtract, multiply, divide_down
 
 struct node {
     node_kind kind = node_kind::term;
-    int a = -1;              // operand (node index), or the term's index for a term
-    int b = -1;              // second operand of a binary node
-    int position = 0;        // 1-based position of the operator (or of the term)
-    std::int64_t min = 0;    // bounds of its value
+    int a = -1;            // operand (node index), or the term's index for a term
+    int b = -1;            // second operand of a binary node
+    int position = 0;      // 1-based position of the operator (or of the term)
+    std::int64_t min = 0;  // bounds of its value
     std::int64_t max = 0;
 };
 
 struct formula {
     int repeat = 1;
-    std::string_view text;  // as given, blanks around, the count prefix and the label removed
-    std::string_view label; // after '#', blanks around removed (empty without one)
+    std::string_view text;   // as given, blanks around, the count prefix and the label removed
+    std::string_view label;  // after '#', blanks around removed (empty without one)
     std::vector<term> terms;
     std::vector<node> nodes;
-    bool pool = false;      // some term counts successes
-    std::int64_t min = 0;   // bounds of the whole result
+    bool pool = false;     // some term counts successes
+    std::int64_t min = 0;  // bounds of the whole result
     std::int64_t max = 0;
 };
 
@@ -281,19 +283,18 @@ struct die {
 // What one roll of a formula produced, kept between rolls so that a long
 // run of repetitions allocates once.
 struct roll_result {
-    std::vector<die> dice;              // every term's dice, one after the other
-    std::vector<std::uint32_t> first;   // per term: index of its first die (and one past the end)
-    std::vector<std::int64_t> values;   // per term: its value
+    std::vector<die> dice;                  // every term's dice, one after the other
+    std::vector<std::uint32_t> first;       // per term: index of its first die (and one past the end)
+    std::vector<std::int64_t> values;       // per term: its value
     std::vector<std::int64_t> node_values;  // scratch: per node of the tree
     std::int64_t total = 0;
-    std::vector<std::uint32_t> order;   // scratch of the keep and drop step
+    std::vector<std::uint32_t> order;  // scratch of the keep and drop step
 };
 
 // Rolls one dice term, appending its dice to `dice`, and gives its value
 // (the sum of the kept dice, or how many of them reach the pool's bound).
 // `order` is scratch for the keep and drop step.
-std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice,
-                       std::vector<std::uint32_t> &order);
+std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice, std::vector<std::uint32_t> &order);
 
 // Rolls one repetition of f.
 void roll(const formula &f, const source &draw, roll_result &r);
@@ -307,8 +308,7 @@ void roll(const formula &f, const source &draw, roll_result &r);
 // several terms, a term of several dice is put in brackets.  The word
 // "succès" (Latin-1, or already converted when given) follows the total
 // when some term counts successes.
-void format_line(const formula &f, const roll_result &r, std::string &out,
-                 std::string_view succes_word);
+void format_line(const formula &f, const roll_result &r, std::string &out, std::string_view succes_word);
 
 // The roll as one JSON object, without a line end:
 //   {"formule": TEXT, "libelle": LABEL, "total": TOTAL, "succes": BOOL,
@@ -326,8 +326,7 @@ void append_total(std::int64_t total, std::string &out);
 void append_json_string(std::string &out, std::string_view text);
 
 // The short form of a line, when the dice do not fit: TEXT " : ... = " TOTAL.
-void format_short_line(const formula &f, std::int64_t total, std::string &out,
-                       std::string_view succes_word);
+void format_short_line(const formula &f, std::int64_t total, std::string &out, std::string_view succes_word);
 
 inline constexpr std::string_view succes_latin1 = " succ\xe8s";
 

@@ -60,17 +60,17 @@ struct token {
 // matches among the signs allowed where it stands, so "!!" before "!",
 // "kh" before "k", ">=" before ">" need no ordering here.
 inline constexpr std::array tokens{
-    token{"d", sign::dice},         token{"%", sign::percent},       token{"f", sign::fudge},
-    token{"+", sign::add},          token{"-", sign::subtract},      token{"*", sign::multiply},
-    token{"/", sign::divide_down},  token{"/^", sign::divide_up},    token{"(", sign::open},
-    token{")", sign::close},        token{"!", sign::explode},       token{"!!", sign::compound},
-    token{"!p", sign::penetrate},   token{"r", sign::reroll},        token{"ro", sign::reroll_once},
-    token{"kh", sign::keep_high},   token{"k", sign::keep_high},     token{"kl", sign::keep_low},
-    token{"dl", sign::drop_low},    token{"d", sign::drop_low},      token{"s", sign::drop_low},
-    token{"dh", sign::drop_high},   token{"min", sign::floor},       token{"max", sign::ceiling},
-    token{">=", sign::at_least},    token{">", sign::above},         token{"<=", sign::at_most},
-    token{"<", sign::below},        token{"=", sign::equal},         token{"f", sign::failures},
-    token{"x", sign::repeat},       token{"#", sign::label},
+    token{"d", sign::dice},        token{"%", sign::percent},    token{"f", sign::fudge},
+    token{"+", sign::add},         token{"-", sign::subtract},   token{"*", sign::multiply},
+    token{"/", sign::divide_down}, token{"/^", sign::divide_up}, token{"(", sign::open},
+    token{")", sign::close},       token{"!", sign::explode},    token{"!!", sign::compound},
+    token{"!p", sign::penetrate},  token{"r", sign::reroll},     token{"ro", sign::reroll_once},
+    token{"kh", sign::keep_high},  token{"k", sign::keep_high},  token{"kl", sign::keep_low},
+    token{"dl", sign::drop_low},   token{"d", sign::drop_low},   token{"s", sign::drop_low},
+    token{"dh", sign::drop_high},  token{"min", sign::floor},    token{"max", sign::ceiling},
+    token{">=", sign::at_least},   token{">", sign::above},      token{"<=", sign::at_most},
+    token{"<", sign::below},       token{"=", sign::equal},      token{"f", sign::failures},
+    token{"x", sign::repeat},      token{"#", sign::label},
 };
 
 // The help: one line per row, "  NOTATION      EXAMPLE       MEANING" (the
@@ -93,18 +93,25 @@ inline constexpr std::array help_rows{
     help_row{"( )", "(1d6+2)*2", "parenth\xe8ses autour de toute partie"},
     help_row{"-", "-1d4+10", "moins devant un terme ou une parenth\xe8se"},
     help_row{"!", "3d6!", "un d\xe9 maximal en ajoute un (100 ajouts au plus)"},
-    help_row{"!!", "3d6!!", "explosion compos\xe9" "e : les ajouts font un seul d\xe9"},
+    help_row{"!!", "3d6!!",
+             "explosion compos\xe9"
+             "e : les ajouts font un seul d\xe9"},
     help_row{"!p", "3d6!p", "p\xe9n\xe9trante : chaque ajout compte 1 de moins"},
     help_row{"!>=N", "5d10!>=8", "seuil apr\xe8s !, !! ou !p : >=, >, <=, < ou ="},
     help_row{"rN roN", "2d6r1", "relance un d\xe9 \xe0 N ou moins ; ro : une fois"},
     help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"},
-    help_row{"dlN dN sN dhN", "4d6d1", "\xe9" "carte les N plus bas (dh : plus hauts), 1 sans N"},
+    help_row{"dlN dN sN dhN", "4d6d1",
+             "\xe9"
+             "carte les N plus bas (dh : plus hauts), 1 sans N"},
     help_row{"minN maxN", "4d6min2", "un d\xe9 sous N (au-dessus de N) compte N"},
     help_row{">=T >T", "10d10>=8", "compte les d\xe9s \xe0 T ou plus (au-dessus de T)"},
     help_row{"<=T <T =T", "6d6<=2", "compte les d\xe9s \xe0 T ou moins, sous T, \xe9gaux \xe0 T"},
     help_row{"fT", "10d10>=8f1", "apr\xe8s un compte : \xf4te les d\xe9s \xe0 T ou moins"},
     help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (K <= 1000)"},
-    help_row{"# texte", "1d20+5 # \xe9p\xe9" "e", "libell\xe9 montr\xe9 avec le lancer"},
+    help_row{"# texte",
+             "1d20+5 # \xe9p\xe9"
+             "e",
+             "libell\xe9 montr\xe9 avec le lancer"},
 };
 
 // Every character that a formula can hold outside a label: the tokens'

@@ -142,7 +142,8 @@ void accumulate(law &acc, const law &l, double weight, std::int64_t shift = 0) {
 }
 
 // The law of fn(X), fn given as a callable on totals.
-template <class Fn> law transform(const law &x, Fn fn) {
+template <class Fn>
+law transform(const law &x, Fn fn) {
     law r;
     for (std::size_t k = 0; k < x.p.size(); ++k) {
         if (x.p[k] == 0.0) continue;
@@ -153,7 +154,8 @@ template <class Fn> law transform(const law &x, Fn fn) {
 
 // The law restricted to the values that meet (or do not meet) a rule,
 // scaled to sum to 1; `mass` receives what it had.
-template <class Pred> law restricted(const law &x, Pred keep, double &mass) {
+template <class Pred>
+law restricted(const law &x, Pred keep, double &mass) {
     law r{x.lo, std::vector<double>(x.p.size(), 0.0)};
     mass = 0.0;
     for (std::size_t k = 0; k < x.p.size(); ++k)
@@ -181,7 +183,8 @@ law face_law(const term &t) {
     const std::int64_t faces = static_cast<std::int64_t>(t.hi) - t.lo + 1;
     if (t.reroll == reroll_kind::none || t.reroll == reroll_kind::always) {
         const std::int64_t low = t.low();
-        return law{low, std::vector<double>(static_cast<std::size_t>(t.hi - low + 1), 1.0 / static_cast<double>(t.hi - low + 1))};
+        return law{low, std::vector<double>(static_cast<std::size_t>(t.hi - low + 1),
+                                            1.0 / static_cast<double>(t.hi - low + 1))};
     }
     // Once: kept at the first roll, or rolled again (any face).
     const double m = static_cast<double>(faces);
@@ -204,12 +207,15 @@ double negative_binomial(int n, double p_explode, int y) {
 
 // The sum over all the rolls of an exploding term: g gives what a roll
 // adds, `per_extra` what each extra roll adds more (-1 when penetrating).
-template <class G> law exploded_sum(const term &t, const law &faces, G g, std::int64_t per_extra, context &c) {
+template <class G>
+law exploded_sum(const term &t, const law &faces, G g, std::int64_t per_extra, context &c) {
     double p_explode = 0.0;
     double p_other = 0.0;
     const auto explodes = [&](std::int64_t v) { return t.explode_on.meets(v); };
     const law e = transform(restricted(faces, explodes, p_explode), g);
-    const law other = transform(restricted(faces, [&](std::int64_t v) { return !explodes(v); }, p_other), g);
+    const law other = transform(restricted(
+                                    faces, [&](std::int64_t v) { return !explodes(v); }, p_other),
+                                g);
     const law any = transform(faces, g);
     const int n = t.count;
     {
@@ -237,9 +243,9 @@ template <class G> law exploded_sum(const term &t, const law &faces, G g, std::i
     std::vector<double> weight(static_cast<std::size_t>(n));
     for (int j = 0; j < n; ++j) {
         weight[static_cast<std::size_t>(j)] =
-            p_explode <= 0.0 ? 0.0
-                             : std::exp(log_choose(max_extra - 1.0, j) + max_extra * std::log(p_explode) +
-                                        j * std::log(p_other));
+            p_explode <= 0.0
+                ? 0.0
+                : std::exp(log_choose(max_extra - 1.0, j) + max_extra * std::log(p_explode) + j * std::log(p_other));
         tail += weight[static_cast<std::size_t>(j)];
     }
     if (tail < negligible) return acc;
@@ -269,7 +275,8 @@ law compound_die(const term &t, const law &faces, context &c) {
     double p_other = 0.0;
     const auto explodes = [&](std::int64_t v) { return t.explode_on.meets(v); };
     const law e = restricted(faces, explodes, p_explode);
-    const law other = restricted(faces, [&](std::int64_t v) { return !explodes(v); }, p_other);
+    const law other = restricted(
+        faces, [&](std::int64_t v) { return !explodes(v); }, p_other);
     law acc;
     law chain = point(0);
     double reach = 1.0;  // P(k exploding faces in a row)
@@ -278,8 +285,10 @@ law compound_die(const term &t, const law &faces, context &c) {
             chain = convolve(chain, e, c);
             reach *= p_explode;
         }
-        if (k < max_extra) accumulate(acc, convolve(chain, other, c), reach * p_other);
-        else accumulate(acc, convolve(chain, faces, c), reach);
+        if (k < max_extra)
+            accumulate(acc, convolve(chain, other, c), reach * p_other);
+        else
+            accumulate(acc, convolve(chain, faces, c), reach);
     }
     return acc;
 }
@@ -291,9 +300,15 @@ law selected(const term &t, const law &v, context &c) {
     bool high = true;
     switch (t.select) {
     case select_kind::keep_high: keep = t.select_n; break;
-    case select_kind::keep_low: keep = t.select_n; high = false; break;
+    case select_kind::keep_low:
+        keep = t.select_n;
+        high = false;
+        break;
     case select_kind::drop_low: keep = t.count - t.select_n; break;
-    case select_kind::drop_high: keep = t.count - t.select_n; high = false; break;
+    case select_kind::drop_high:
+        keep = t.count - t.select_n;
+        high = false;
+        break;
     case select_kind::none: break;
     }
     const int n = t.count;
@@ -384,7 +399,8 @@ law term_law(const term &t, context &c) {
         if (!adds_only) throw refused{};
         if (t.explode == explode_kind::penetrate) {
             if (t.pool || t.has_floor || t.has_ceiling) throw refused{};
-            return exploded_sum(t, faces, [](std::int64_t v) { return v; }, -1, c);
+            return exploded_sum(
+                t, faces, [](std::int64_t v) { return v; }, -1, c);
         }
         return exploded_sum(t, faces, value, 0, c);
     }
@@ -392,12 +408,15 @@ law term_law(const term &t, context &c) {
     if (can_explode) {
         // '!!': the plain sum is that of '!'.
         if (adds_only && !t.pool && !t.has_floor && !t.has_ceiling)
-            return exploded_sum(t, faces, [](std::int64_t v) { return v; }, 0, c);
+            return exploded_sum(
+                t, faces, [](std::int64_t v) { return v; }, 0, c);
         if (allowance_reached(t.count, p_explode) > 1e-12) throw refused{};
         die = compound_die(t, faces, c);
     }
-    const law bounded = t.has_floor || t.has_ceiling ? transform(die, [&](std::int64_t v) { return t.bounded(v); }) : die;
-    if (adds_only) return power(t.pool ? transform(bounded, [&](std::int64_t v) { return t.counted(v); }) : bounded, t.count, c);
+    const law bounded =
+        t.has_floor || t.has_ceiling ? transform(die, [&](std::int64_t v) { return t.bounded(v); }) : die;
+    if (adds_only)
+        return power(t.pool ? transform(bounded, [&](std::int64_t v) { return t.counted(v); }) : bounded, t.count, c);
     return selected(t, bounded, c);
 }
 
@@ -501,7 +520,8 @@ law_summary summarize(const law &l) {
     s.min = l.lo;
     s.max = l.hi();
     double mean = 0.0;
-    for (std::size_t k = 0; k < l.p.size(); ++k) mean += static_cast<double>(l.lo + static_cast<std::int64_t>(k)) * l.p[k];
+    for (std::size_t k = 0; k < l.p.size(); ++k)
+        mean += static_cast<double>(l.lo + static_cast<std::int64_t>(k)) * l.p[k];
     double variance = 0.0;
     for (std::size_t k = 0; k < l.p.size(); ++k) {
         const double d = static_cast<double>(l.lo + static_cast<std::int64_t>(k)) - mean;
@@ -571,8 +591,12 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
         out.append(f.label);
     }
     out += " : loi exacte\n";
-    out += "moyenne " + french(s.mean, 2) + " ; \xe9" "cart type " + french(s.deviation, 2) + " ; minimum " +
-           std::to_string(s.min) + " ; maximum " + std::to_string(s.max) + " ; m\xe9" "diane " +
+    out += "moyenne " + french(s.mean, 2) +
+           " ; \xe9"
+           "cart type " +
+           french(s.deviation, 2) + " ; minimum " + std::to_string(s.min) + " ; maximum " + std::to_string(s.max) +
+           " ; m\xe9"
+           "diane " +
            std::to_string(s.median) + "\n";
     // Rows of `step` consecutive totals from the smallest one.
     const std::int64_t span = s.max - s.min + 1;
@@ -601,13 +625,16 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
     }
     // label, "  " chance " %", "  " at least " %", "  " bar
     const std::size_t fixed = label_width + 2 + 8 + 2 + 10 + 2;
-    const std::size_t bar_room = static_cast<std::size_t>(width) > fixed + 10 ? static_cast<std::size_t>(width) - fixed : 10;
+    const std::size_t bar_room =
+        static_cast<std::size_t>(width) > fixed + 10 ? static_cast<std::size_t>(width) - fixed : 10;
     out += padded_left("total", label_width) + "    chance    au moins\n";
     for (const row &r : rows) {
         out += padded_left(r.label, label_width);
         out += "  " + padded_left(percent(r.chance), 6) + " %";
         out += "  " + padded_left(percent(r.at_least), 8) + " %";
-        const auto bar = largest > 0.0 ? static_cast<std::size_t>(std::lround(r.chance / largest * static_cast<double>(bar_room))) : 0;
+        const auto bar = largest > 0.0
+                             ? static_cast<std::size_t>(std::lround(r.chance / largest * static_cast<double>(bar_room)))
+                             : 0;
         if (bar > 0) out += "  " + std::string(bar, '#');
         out += '\n';
     }

@@ -49,24 +49,38 @@ namespace {
 constexpr std::array<const char *, 20> messages = {
     "aucune erreur",
     "formule vide",
-    "caract\xe8" "re inattendu",
+    "caract\xe8"
+    "re inattendu",
     "nombre attendu",
-    "nombre de faces, % ou F attendu apr\xe8" "s d",
+    "nombre de faces, % ou F attendu apr\xe8"
+    "s d",
     "nombre trop grand",
-    "nombre de d\xe9" "s hors limites (1 \xe0 1000)",
+    "nombre de d\xe9"
+    "s hors limites (1 \xe0 1000)",
     "nombre de faces hors limites (2 \xe0 1000000)",
     "nombre de r\xe9p\xe9titions hors limites (1 \xe0 1000)",
-    "plus de d\xe9" "s gard\xe9" "s ou \xe9" "cart\xe9" "s que de d\xe9" "s lanc\xe9" "s",
-    "relance sans fin : toutes les faces la d\xe9" "clenchent",
-    "modificateur d\xe9" "j\xe0 donn\xe9 pour ce terme",
+    "plus de d\xe9"
+    "s gard\xe9"
+    "s ou \xe9"
+    "cart\xe9"
+    "s que de d\xe9"
+    "s lanc\xe9"
+    "s",
+    "relance sans fin : toutes les faces la d\xe9"
+    "clenchent",
+    "modificateur d\xe9"
+    "j\xe0 donn\xe9 pour ce terme",
     "r\xe9sultat hors limites (64 bits)",
     "tampon trop petit pour le r\xe9sultat",
-    "\xe9" "criture impossible",
+    "\xe9"
+    "criture impossible",
     "division par z\xe9ro possible : le diviseur peut valoir 0",
     "explosion sans fin : toutes les faces atteignent le seuil",
     "parenth\xe8se fermante attendue",
     "plancher (min) au-dessus du plafond (max)",
-    "loi trop grande pour \xea" "tre calcul\xe9" "e exactement",
+    "loi trop grande pour \xea"
+    "tre calcul\xe9"
+    "e exactement",
 };
 static_assert(messages.size() == static_cast<std::size_t>(last_fault) + 1);
 
@@ -258,10 +272,10 @@ bool dice_bounds(term &t) {
 // The same signs in several places.
 constexpr sign explosions[] = {sign::explode, sign::compound, sign::penetrate};
 constexpr sign comparisons[] = {sign::at_least, sign::above, sign::at_most, sign::below, sign::equal};
-constexpr sign modifiers[] = {sign::explode,   sign::compound,  sign::penetrate, sign::reroll,    sign::reroll_once,
-                              sign::keep_high, sign::keep_low,  sign::drop_low,  sign::drop_high, sign::floor,
-                              sign::ceiling,   sign::at_least,  sign::above,     sign::at_most,   sign::below,
-                              sign::equal};
+constexpr sign modifiers[] = {sign::explode,     sign::compound,  sign::penetrate, sign::reroll,
+                              sign::reroll_once, sign::keep_high, sign::keep_low,  sign::drop_low,
+                              sign::drop_high,   sign::floor,     sign::ceiling,   sign::at_least,
+                              sign::above,       sign::at_most,   sign::below,     sign::equal};
 
 compare_op comparison_of(sign s) {
     switch (s) {
@@ -272,7 +286,6 @@ compare_op comparison_of(sign s) {
     default: return compare_op::equal;
     }
 }
-
 
 class parser {
 public:
@@ -353,8 +366,10 @@ private:
         bool big = false;
         while (!at_end() && is_digit(s_[i_])) {
             const auto d = static_cast<std::uint64_t>(s_[i_] - '0');
-            if (v > (limit - d) / 10) big = true;
-            else v = v * 10 + d;
+            if (v > (limit - d) / 10)
+                big = true;
+            else
+                v = v * 10 + d;
             ++i_;
         }
         return {v, big};
@@ -755,9 +770,15 @@ void select_dice(const term &t, die *dice, std::size_t n, std::vector<std::uint3
     switch (t.select) {
     case select_kind::none: return;
     case select_kind::keep_high: keep = std::min<std::size_t>(t.select_n, n); break;
-    case select_kind::keep_low: keep = std::min<std::size_t>(t.select_n, n); high = false; break;
+    case select_kind::keep_low:
+        keep = std::min<std::size_t>(t.select_n, n);
+        high = false;
+        break;
     case select_kind::drop_low: keep = n - std::min<std::size_t>(t.select_n, n); break;
-    case select_kind::drop_high: keep = n - std::min<std::size_t>(t.select_n, n); high = false; break;
+    case select_kind::drop_high:
+        keep = n - std::min<std::size_t>(t.select_n, n);
+        high = false;
+        break;
     }
     order.resize(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
@@ -765,7 +786,8 @@ void select_dice(const term &t, die *dice, std::size_t n, std::vector<std::uint3
         if (dice[a].value != dice[b].value) return high ? dice[a].value > dice[b].value : dice[a].value < dice[b].value;
         return a < b;
     };
-    if (keep < n) std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), better);
+    if (keep < n)
+        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(), better);
     for (std::size_t k = keep; k < n; ++k) dice[order[k]].dropped = true;
 }
 
@@ -775,12 +797,14 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
     const std::size_t begin = dice.size();
     int extra_left = t.explode != explode_kind::none ? max_extra : 0;
     const auto explodes = [&](std::int64_t v) { return extra_left > 0 && t.explode_on.meets(v); };
-    const bool plain = t.explode == explode_kind::none && t.reroll == reroll_kind::none && !t.has_floor && !t.has_ceiling;
+    const bool plain =
+        t.explode == explode_kind::none && t.reroll == reroll_kind::none && !t.has_floor && !t.has_ceiling;
     if (plain) {
         // The common case, a face a die, in a tight loop: a million dice
         // are rolled at the pace of the generator.
         dice.resize(begin + static_cast<std::size_t>(t.count));
-        for (std::size_t k = begin; k < dice.size(); ++k) dice[k] = {uniform_face(draw, t.lo, t.hi), false, false, false};
+        for (std::size_t k = begin; k < dice.size(); ++k)
+            dice[k] = {uniform_face(draw, t.lo, t.hi), false, false, false};
     }
     for (int k = 0; k < (plain ? 0 : t.count); ++k) {
         rolled_face f = face(t, draw);
@@ -804,7 +828,8 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
             --extra_left;
             f = face(t, draw);
             // A penetrating explosion's extra roll counts one less.
-            dice.push_back({t.bounded(t.explode == explode_kind::penetrate ? f.value - 1 : f.value), false, false, f.rerolled});
+            dice.push_back(
+                {t.bounded(t.explode == explode_kind::penetrate ? f.value - 1 : f.value), false, false, f.rerolled});
         }
     }
     die *mine = dice.data() + begin;
@@ -1027,4 +1052,3 @@ void format_short_line(const formula &f, std::int64_t total, std::string &out, s
 }
 
 }  // namespace toolkit::detail::dice
-

@@ -47,11 +47,15 @@ struct die_law {
     double hi;
     double faces;  // hi - lo + 1
     reroll_kind reroll;
-    double at;     // the reroll bound
-    double low;    // smallest face the die can end on
+    double at;   // the reroll bound
+    double low;  // smallest face the die can end on
 
     explicit die_law(const term &t)
-        : lo(t.lo), hi(t.hi), faces(t.hi - t.lo + 1), reroll(t.reroll), at(static_cast<double>(t.reroll_at)),
+        : lo(t.lo),
+          hi(t.hi),
+          faces(t.hi - t.lo + 1),
+          reroll(t.reroll),
+          at(static_cast<double>(t.reroll_at)),
           low(t.reroll == reroll_kind::always ? std::max(lo, at + 1) : lo) {}
 
     // Faces that bring a second roll under "once".
@@ -92,7 +96,7 @@ struct die_law {
 double mean_extra(int n, double p, int cap) {
     if (p <= 0.0) return 0.0;
     if (p >= 1.0) return cap;
-    double below = 0.0;   // P(Y < cap)
+    double below = 0.0;  // P(Y < cap)
     double weighted = 0.0;
     const double log_q = std::log1p(-p);
     const double log_p = std::log(p);
@@ -142,7 +146,8 @@ double simulated_mean(const term &t) {
     std::mt19937_64 generator{0x6c616e63u};
     const source draw{simulation_next, &generator};
     const double dice_per_roll = t.count + (t.explode != explode_kind::none ? max_extra : 0);
-    const int samples = static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
+    const int samples =
+        static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
     std::vector<die> dice;
     std::vector<std::uint32_t> order;
     double sum = 0.0;
@@ -165,10 +170,11 @@ std::int64_t pool_at(const term &t) {
 // of the later notation.
 bool classic(const term &t) {
     if (!t.is_dice) return true;
-    const bool explosion = t.explode == explode_kind::none ||
-                           (t.explode == explode_kind::add && t.explode_on.op == compare_op::equal &&
-                            t.explode_on.value == t.hi && t.low() < t.hi);
-    const bool pool = !t.pool || (!t.has_failures && (t.pool_on.op == compare_op::at_least || t.pool_on.op == compare_op::above));
+    const bool explosion =
+        t.explode == explode_kind::none || (t.explode == explode_kind::add && t.explode_on.op == compare_op::equal &&
+                                            t.explode_on.value == t.hi && t.low() < t.hi);
+    const bool pool =
+        !t.pool || (!t.has_failures && (t.pool_on.op == compare_op::at_least || t.pool_on.op == compare_op::above));
     return explosion && pool && !t.has_floor && !t.has_ceiling;
 }
 
@@ -187,7 +193,8 @@ double simulated_formula_mean(const formula &f) {
     double dice_per_roll = 1.0;
     for (const term &t : f.terms)
         if (t.is_dice) dice_per_roll += t.count + (t.explode != explode_kind::none ? max_extra : 0);
-    const int samples = static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
+    const int samples =
+        static_cast<int>(std::clamp(simulated_dice / dice_per_roll, double{min_samples}, double{max_samples}));
     roll_result r;
     double sum = 0.0;
     for (int s = 0; s < samples; ++s) {
@@ -206,7 +213,8 @@ term_mean mean_of(const term &t) {
     if (!t.is_dice) return {static_cast<double>(t.constant), true};
     const die_law law{t};
     if (t.select == select_kind::none) {
-        const double dice = t.count + (t.explode != explode_kind::none ? mean_extra(t.count, law.at_least(law.hi), max_extra) : 0.0);
+        const double dice =
+            t.count + (t.explode != explode_kind::none ? mean_extra(t.count, law.at_least(law.hi), max_extra) : 0.0);
         const double per_die = t.pool ? law.at_least(static_cast<double>(pool_at(t))) : law.mean();
         return {dice * per_die, true};
     }

@@ -171,7 +171,8 @@ constexpr bool formula_keys_complete() {
         if (!dice::formula_character(static_cast<char>(c))) continue;
         const char wanted = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
         bool found = false;
-        for (int b = 0; b < 256 && !found; ++b) found = key_tables[formula_mode - 1][static_cast<std::size_t>(b)].out == wanted;
+        for (int b = 0; b < 256 && !found; ++b)
+            found = key_tables[formula_mode - 1][static_cast<std::size_t>(b)].out == wanted;
         if (!found) return false;
     }
     return true;

@@ -20,9 +20,7 @@ namespace toolkit::detail {
 
 namespace {
 
-constexpr unsigned char byte_at(std::string_view s, std::size_t i) noexcept {
-    return static_cast<unsigned char>(s[i]);
-}
+constexpr unsigned char byte_at(std::string_view s, std::size_t i) noexcept { return static_cast<unsigned char>(s[i]); }
 
 // Index of the first byte, in memory order, whose bit is set in high_bits
 // (a word of 0x80 bits, one per byte, not all clear).

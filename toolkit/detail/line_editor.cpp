@@ -97,15 +97,18 @@ private:
         if (mode_ == formula_mode && in_label()) {
             // A label is text: taken as typed (a Latin-1 letter for a UTF-8
             // one), control characters refused.
-            if (latin1 >= 0x20 && latin1 != 0x7f && latin1 <= 0xff) insert(static_cast<char>(latin1));
-            else put('\a');
+            if (latin1 >= 0x20 && latin1 != 0x7f && latin1 <= 0xff)
+                insert(static_cast<char>(latin1));
+            else
+                put('\a');
             return true;
         }
         const key_entry k = lookup_key(static_cast<unsigned char>(c), mode_);
         if (k.out != 0 && (!k.at_start || cursor_ == 0)) insert(k.out);
         // The formula mode says when it takes nothing: a formula silently
         // changed by a dropped key would be rolled as something else.
-        else if (mode_ == formula_mode) put('\a');
+        else if (mode_ == formula_mode)
+            put('\a');
         return true;
     }
 
@@ -200,8 +203,7 @@ private:
             default: break;
             }
         } else if (is_final(c)) {
-            if ((number == 1 || number < 0) &&
-                (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'H' || c == 'F'))
+            if ((number == 1 || number < 0) && (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'H' || c == 'F'))
                 key = key_of(c);
         } else {
             put_back(c);  // no sequence after all: nothing acts

@@ -50,16 +50,15 @@ inline constexpr int VTIME = 5;
 inline constexpr int VMIN = 6;
 
 // c_iflag
-inline constexpr tcflag_t IGNBRK = 0x001, BRKINT = 0x002, IGNPAR = 0x004, PARMRK = 0x008,
-                          INPCK = 0x010, ISTRIP = 0x020, INLCR = 0x040, IGNCR = 0x080,
-                          ICRNL = 0x100, IXON = 0x400, IXOFF = 0x1000;
+inline constexpr tcflag_t IGNBRK = 0x001, BRKINT = 0x002, IGNPAR = 0x004, PARMRK = 0x008, INPCK = 0x010, ISTRIP = 0x020,
+                          INLCR = 0x040, IGNCR = 0x080, ICRNL = 0x100, IXON = 0x400, IXOFF = 0x1000;
 // c_oflag
 inline constexpr tcflag_t OPOST = 0x001, ONLCR = 0x004;
 // c_cflag
 inline constexpr tcflag_t CSIZE = 0x030, CS8 = 0x030, PARENB = 0x100;
 // c_lflag
-inline constexpr tcflag_t ISIG = 0x001, ICANON = 0x002, ECHO = 0x008, ECHOE = 0x010,
-                          ECHOK = 0x020, ECHONL = 0x040, NOFLSH = 0x080, IEXTEN = 0x8000;
+inline constexpr tcflag_t ISIG = 0x001, ICANON = 0x002, ECHO = 0x008, ECHOE = 0x010, ECHOK = 0x020, ECHONL = 0x040,
+                          NOFLSH = 0x080, IEXTEN = 0x8000;
 // tcsetattr actions: a console applies every change at once.
 inline constexpr int TCSANOW = 0;
 inline constexpr int TCSADRAIN = 1;

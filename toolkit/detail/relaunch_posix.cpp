@@ -350,7 +350,9 @@ std::optional<std::string> read_line(int fd, std::size_t limit, int timeout_ms) 
     while (line.size() <= limit) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
         if (left <= 0) return std::nullopt;
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return std::nullopt;
@@ -539,7 +541,8 @@ wait_result wait_for_window(ready_channel &channel, pid_t pid, bool stays, std::
             // how long at most.
             said = true;
             if (say_waiting != nullptr)
-                say_waiting(program, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(*grace_end - steady::now()).count()));
+                say_waiting(program, static_cast<int>(
+                                         std::chrono::ceil<std::chrono::seconds>(*grace_end - steady::now()).count()));
         }
     }
 }

@@ -34,7 +34,9 @@ void restore_and_die(int sig) {
 
 void install_signal_path() {
     static constexpr int signals[] = {
-        SIGTERM, SIGINT, SIGABRT,
+        SIGTERM,
+        SIGINT,
+        SIGABRT,
 #ifdef SIGBREAK
         SIGBREAK,
 #endif

@@ -10,8 +10,8 @@
 namespace toolkit::detail {
 
 struct dyn_line {
-    char *text;         // heap block, released with free; always terminated
-    std::size_t size;   // bytes allocated, a multiple of 100
+    char *text;        // heap block, released with free; always terminated
+    std::size_t size;  // bytes allocated, a multiple of 100
 };
 
 // Reads up to the stop character (0: the line feed), the end of the stream

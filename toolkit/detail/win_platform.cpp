@@ -147,8 +147,8 @@ int tcsetattr(int fd, int action, const struct termios *settings) {
         return 0;
     }
     const bool canonical = (settings->c_lflag & ICANON) != 0;
-    DWORD mode = settings->console_mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
-                                                               ENABLE_PROCESSED_INPUT);
+    DWORD mode =
+        settings->console_mode_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
     if (canonical) mode |= ENABLE_LINE_INPUT;
     // A console echoes only in line input.
     if (canonical && (settings->c_lflag & ECHO) != 0) mode |= ENABLE_ECHO_INPUT;

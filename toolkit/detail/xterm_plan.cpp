@@ -19,7 +19,7 @@ namespace {
 // case), the numbering of the Windows console colour attribute, whose
 // codes the suite's tools share between platforms.
 constexpr std::array<std::string_view, 16> colour_table{
-    "black", "navy",  "green4", "cyan4", "red4",     "DarkMagenta", "yellow4", "grey75",
+    "black",  "navy",  "green4", "cyan4", "red4", "DarkMagenta", "yellow4", "grey75",
     "grey50", "blue1", "green",  "cyan1", "red1", "magenta1",    "yellow1", "white",
 };
 
@@ -85,12 +85,9 @@ std::vector<std::string_view> argument_list(int argc, const char *const argv[]) 
     return out;
 }
 
-bool has_keyword(std::span<const std::string_view> args) {
-    return args.size() > 1 && args[1] == relaunch_keyword;
-}
+bool has_keyword(std::span<const std::string_view> args) { return args.size() > 1 && args[1] == relaunch_keyword; }
 
-std::optional<program_location> locate_program(std::string_view path,
-                                               const std::optional<std::string> &cwd,
+std::optional<program_location> locate_program(std::string_view path, const std::optional<std::string> &cwd,
                                                const std::optional<std::string> &exe) {
     const auto split = [](std::string_view absolute) {
         const auto slash = absolute.rfind('/');
@@ -141,8 +138,8 @@ std::string shell_path(std::string_view path) {
 }
 
 std::string command_text(const program_location &where, std::span<const std::string> args) {
-    std::string out = "cd " + shell_path(where.folder.empty() ? "/" : where.folder) + "; " +
-                      shell_path("." + where.name) + " ";
+    std::string out =
+        "cd " + shell_path(where.folder.empty() ? "/" : where.folder) + "; " + shell_path("." + where.name) + " ";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (i != 0) out += ' ';
         out += shell_word(args[i]);
@@ -157,10 +154,9 @@ launch_plan plan_launch(const launch_request &request) {
     const auto args_in = pass_through(request.argv);
     // The arguments joined with one blank between each two: the text whose
     // capacity the suite's tools have always kept to.
-    const std::size_t joined =
-        std::accumulate(args_in.begin(), args_in.end(), std::size_t{0},
-                        [](std::size_t sum, std::string_view a) { return sum + a.size(); }) +
-        (args_in.empty() ? 0 : args_in.size() - 1);
+    const std::size_t joined = std::accumulate(args_in.begin(), args_in.end(), std::size_t{0},
+                                               [](std::size_t sum, std::string_view a) { return sum + a.size(); }) +
+                               (args_in.empty() ? 0 : args_in.size() - 1);
     if (request.argv[0].size() >= path_size || joined >= pass_through_size) {
         plan.status = plan_status::too_long;
         return plan;
@@ -183,9 +179,19 @@ launch_plan plan_launch(const launch_request &request) {
     plan.colours = colour_names(request.colours);
     plan.command = std::move(command);
 
-    plan.xterm_args = {"xterm", "-sb", "-rightbar", "-T", plan.title, "-bg", plan.colours.background, "-fg",
-                       plan.colours.foreground, "-e", std::string{window_shell},
-                       std::string{window_shell_options}, plan.command};
+    plan.xterm_args = {"xterm",
+                       "-sb",
+                       "-rightbar",
+                       "-T",
+                       plan.title,
+                       "-bg",
+                       plan.colours.background,
+                       "-fg",
+                       plan.colours.foreground,
+                       "-e",
+                       std::string{window_shell},
+                       std::string{window_shell_options},
+                       plan.command};
     plan.direct_args.reserve(args.size() + 1);
     plan.direct_args.push_back(full_path);
     plan.direct_args.insert(plan.direct_args.end(), args.begin(), args.end());
@@ -245,8 +251,7 @@ std::optional<std::string> colour_name(const std::string &name) {
 }  // namespace
 
 std::optional<std::string> colour_hex(std::string_view name) {
-    if (name.size() == 7 && name[0] == '#' &&
-        std::all_of(name.begin() + 1, name.end(), [](char c) {
+    if (name.size() == 7 && name[0] == '#' && std::all_of(name.begin() + 1, name.end(), [](char c) {
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
         }))
         return std::string{name};
@@ -279,9 +284,7 @@ std::vector<std::string> terminal_arguments(terminal_kind kind, const launch_pla
     const auto bg_hex = colour_hex(plan.colours.background);
     const auto fg_hex = colour_hex(plan.colours.foreground);
     switch (kind) {
-    case terminal_kind::xterm:
-        out.assign(plan.xterm_args.begin() + 1, plan.xterm_args.end());
-        return out;
+    case terminal_kind::xterm: out.assign(plan.xterm_args.begin() + 1, plan.xterm_args.end()); return out;
     case terminal_kind::debian_alternative:
         // All that every alternative takes.
         out = {"-T", plan.title, "-e"};

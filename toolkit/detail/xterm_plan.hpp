@@ -75,8 +75,7 @@ struct program_location {
 // be what the window runs.  Only when the real location is unknown, an
 // absolute argv[0] is taken as it is and "./prog" in the current folder.
 // Empty when nothing tells.
-std::optional<program_location> locate_program(std::string_view path,
-                                               const std::optional<std::string> &cwd,
+std::optional<program_location> locate_program(std::string_view path, const std::optional<std::string> &cwd,
                                                const std::optional<std::string> &exe);
 
 // One argument as a word of /bin/sh.  Ordinary arguments (ASCII letters,
