@@ -2,7 +2,7 @@
 # The combat program end to end: on its command line, with commands piped
 # in, typed in a real pseudo-terminal, killed at random moments, and two of
 # it writing the same table at once.
-toolkit_add_test(combat_test SOURCES combat_test.cpp DEPENDS combat TIMEOUT 300)
+toolkit_add_test(combat_test SOURCES combat_test.cpp LIBS tirandelle_table DEPENDS combat TIMEOUT 300)
 target_compile_definitions(combat_test PRIVATE COMBAT_PATH="$<TARGET_FILE:combat>"
                                                DONNEES_EXEMPLE="${PROJECT_SOURCE_DIR}/share/tirandelle")
 
