@@ -60,7 +60,7 @@ std::optional<unsigned> lire_graine(std::string_view texte) {
 }
 
 std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
-                                    std::initializer_list<std::string_view> drapeaux) {
+                                    std::span<const std::string_view> drapeaux) {
     Options o;
     o.fenetre = argc > 1 && std::strcmp(argv[1], "swxterm") == 0;
     bool fin_options = false;
@@ -132,6 +132,18 @@ void base_abimee_en_fenetre(std::string_view message) {
     vider();
     (void)Pause();
     std::exit(statut_echec);
+}
+
+void ouvrir_fenetre(int argc, char *argv[], const char *titre, const char *banniere, const char *couleurs) {
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(nullptr);
+    Titre(argc, args.data(), titre, banniere, couleurs);
+}
+
+void invite(char *saisie, char *(*lire)(char *, int)) {
+    ecrire("> ");
+    vider();
+    lire(saisie, 1);
 }
 
 DonneesArmes::DonneesArmes(const std::filesystem::path &dossier)
