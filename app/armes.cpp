@@ -50,13 +50,10 @@ constexpr std::string_view usage[] = {
     "",
     "Entrées :",
 };
-constexpr std::string_view usage_fin[] = {
-    "",
-    "Options :",
-    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
-    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
+constexpr std::string_view options[] = {
     "  --json           une ligne JSON : défense, arme courante et dernière liste",
-    "  -h, --aide       affiche cette aide",
+};
+constexpr std::string_view usage_fin[] = {
     "",
     "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est changé) ;",
     "1 si un fichier, la base ou la sortie fait défaut.",
@@ -108,8 +105,6 @@ constexpr std::string_view journal_defense_effacee = "défense adverse oubliée"
 constexpr std::string_view journal_arme = "arme courante : {} {}";
 constexpr std::string_view journal_arme_effacee = "plus d'arme courante";
 }  // namespace t
-
-std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
 
 // The files and the shared state as they are now.
 struct Contexte {
@@ -174,7 +169,7 @@ std::vector<std::string> tableau(const Contexte &c, const std::vector<table::eva
         const std::string toucher = v.chance ? table::pourcentage(*v.chance) : std::string{t::inconnu};
         const double m = v.moyenne.value_or(v.moyenne_touche);
         out.push_back(rangee(c.scene.arme == a.numero ? "*" : " ", std::to_string(a.numero), a.nom,
-                             table::texte_type(a.type), a.degats, signe(a.bonus),
+                             table::texte_type(a.type), a.degats, table::signe(a.bonus),
                              std::to_string(a.critique.value_or(c.d.attaque.critique)), toucher,
                              approx + table::nombre_francais(m)));
     }
@@ -190,9 +185,9 @@ std::vector<std::string> fiche(const Contexte &c, int numero) {
     const table::arme &a = p.a;
     std::vector<std::string> out;
     out.push_back(table::remplir(t::fiche, {std::to_string(a.numero), a.nom, table::texte_type(a.type)}));
-    out.push_back(
-        table::remplir(t::fiche_bonus, {signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
-                                        a.critique ? std::string_view{} : t::critique_regles}));
+    out.push_back(table::remplir(t::fiche_bonus,
+                                 {table::signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
+                                  a.critique ? std::string_view{} : t::critique_regles}));
     auto degats = [&](std::string_view mot, const std::string &formule, const table::degats_arme &d) {
         out.push_back(
             table::remplir(t::fiche_degats, {mot, formule, table::nombre_francais(d.normal.moyenne),
@@ -346,6 +341,7 @@ void aide() {
     for (const auto l : t::usage) ligne(l);
     for (const table::forme_saisie &f : table::grammaire_armes())
         ligne("  " + table::ajuster(f.forme, 8) + " " + std::string{f.sens});
+    aide_options(false, t::options);
     for (const auto l : t::usage_fin) ligne(l);
     vider();
 }

@@ -53,14 +53,10 @@ constexpr std::string_view usage[] = {
     "",
     "Entrées (l'arme courante et la défense adverse se choisissent dans armes) :",
 };
-constexpr std::string_view usage_fin[] = {
-    "",
-    "Options :",
-    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
-    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
-    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets",
+constexpr std::string_view options[] = {
     "  --json           une ligne JSON : la liste des attaques, pour les scripts",
-    "  -h, --aide       affiche cette aide",
+};
+constexpr std::string_view usage_fin[] = {
     "",
     "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est lancé ni",
     "changé) ; 1 si un fichier, la base ou la sortie fait défaut.",
@@ -98,8 +94,6 @@ constexpr std::string_view arme_disparue = "l'arme courante {} n'est plus dans a
 constexpr std::string_view defense_a_taper = "à taper (5/15)";
 }  // namespace t
 
-std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
-
 // What an entry is resolved against: the table's files and the shared
 // state as they are now.  Holds pointers into itself: built in place.
 struct Contexte {
@@ -127,7 +121,8 @@ struct Contexte {
         if (courante == nullptr) return table::remplir(t::sans_arme, {defense});
         const table::arme &a = courante->a;
         const std::string crit = a.critique ? table::remplir(t::critique_des, {std::to_string(*a.critique)}) : "";
-        return table::remplir(t::courante, {std::to_string(a.numero), a.nom, signe(a.bonus), a.degats, crit, defense});
+        return table::remplir(t::courante,
+                              {std::to_string(a.numero), a.nom, table::signe(a.bonus), a.degats, crit, defense});
     }
 };
 
@@ -218,8 +213,8 @@ std::vector<std::string> lignes(const Coup &c) {
                       avec_degats(r));
         if (!r.detail_degats.empty()) out.push_back(table::remplir(t::detail, {r.detail_degats}));
     } else {
-        out.push_back(table::remplir(
-            t::foule, {std::to_string(s.nombre), avantage_texte(s.av), signe(a.bonus), std::to_string(a.defense), de}));
+        out.push_back(table::remplir(t::foule, {std::to_string(s.nombre), avantage_texte(s.av), table::signe(a.bonus),
+                                                std::to_string(a.defense), de}));
         int touches = 0, critiques = 0, rates = 0, echecs = 0;
         long long total = 0;
         for (std::size_t i = 0; i < c.r.size(); ++i) {
@@ -307,6 +302,7 @@ void aide() {
     for (const auto l : t::usage) ligne(l);
     for (const table::forme_saisie &f : table::grammaire_attaque())
         ligne("  " + table::ajuster(f.forme, 14) + " " + std::string{f.sens});
+    aide_options(true, t::options);
     for (const auto l : t::usage_fin) ligne(l);
     vider();
 }

@@ -73,15 +73,13 @@ constexpr std::string_view aide[] = {
     "  m  cmk  cmk+D  liste des états ; état k sur c (pour D rounds)",
     "  cm-k  cr       retire l'état k de c ; c quitte le combat",
     "  p  P           annule la dernière commande (jusqu'au début) ; la rétablit",
-    "",
-    "Options :",
-    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
-    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
-    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets",
+};
+constexpr std::string_view options[] = {
     "  --json           affiche l'état pour les scripts au lieu du tableau",
     "  --nouveau        clôt le combat (gardé) et en commence un vide",
     "  --historique     liste les combats de la table",
-    "  -h, --aide       affiche cette aide",
+};
+constexpr std::string_view aide_fin[] = {
     "",
     "Statut : 0 ; 2 pour une option ou une commande refusée (rien n'est appliqué) ;",
     "1 si un fichier, la base ou la sortie fait défaut.",
@@ -268,6 +266,8 @@ int lister_combats(table::Base &base) {
 
 void aide() {
     for (const auto l : t::aide) ligne(l);
+    table::outil::aide_options(true, t::options);
+    for (const auto l : t::aide_fin) ligne(l);
     vider();
 }
 

@@ -114,6 +114,15 @@ std::string refus(std::string_view entree, const erreur_saisie &e) {
     return remplir(t::refusee, {entree, e.message});
 }
 
+void aide_options(bool avec_graine, std::span<const std::string_view> propres) {
+    ligne("");
+    ligne(t::options);
+    for (const auto l : t::option_table) ligne(l);
+    if (avec_graine) ligne(t::option_graine);
+    for (const auto l : propres) ligne(l);
+    ligne(t::option_aide);
+}
+
 bool entrees_en_flux() {
     struct stat st {};
     if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;

@@ -42,6 +42,14 @@ inline constexpr std::string_view refusee = "entrée « {} » refusée : {}";
 inline constexpr std::string_view refusee_position = "entrée « {} » refusée en position {} : {}";
 inline constexpr std::string_view ligne_trop_longue = "ligne trop longue (254 caractères au plus) : ignorée";
 inline constexpr std::string_view erreur = "Erreur : ";
+inline constexpr std::string_view options = "Options :";
+inline constexpr std::string_view option_table[] = {
+    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
+    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
+};
+inline constexpr std::string_view option_graine =
+    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets";
+inline constexpr std::string_view option_aide = "  -h, --aide       affiche cette aide";
 }  // namespace t
 
 // The program's name, for its messages ("attaque : ..."); set once in main,
@@ -127,6 +135,11 @@ int principal(int argc, char *argv[], const Programme &p, Aide &&aide, Travail &
         return statut_echec;
     }
 }
+
+// The options of a program's help, after a blank line: the table's folder,
+// the seed when the program rolls, the program's own (as its help shows
+// them), then the help itself.
+void aide_options(bool avec_graine, std::span<const std::string_view> propres);
 
 // A refused entry, with the place of the fault when there is one.
 std::string refus(std::string_view entree, const erreur_saisie &e);
