@@ -114,8 +114,7 @@ struct Programme {
 // refused), the help given by aide, the dice sown when the program rolls,
 // the table made ready (its files checked by reading them as D) and its
 // database opened; then travail(argc, argv, base, dossier, options) gives
-// the status.
-// An Erreur that leaves any of it is said, with status 1.
+// the status.  An Erreur that leaves any of it is said, with status 1.
 template <class D, class Aide, class Travail>
 int principal(int argc, char *argv[], const Programme &p, Aide &&aide, Travail &&travail) {
     nom_programme = p.nom;
@@ -144,9 +143,15 @@ void aide_options(bool avec_graine, std::span<const std::string_view> propres);
 // A refused entry, with the place of the fault when there is one.
 std::string refus(std::string_view entree, const erreur_saisie &e);
 
-// What an entry checks to: the entry ready, or why it is refused.
+// A check of an entry gives the entry ready or, second, why it is refused;
+// this is the first.
 template <class V>
-using pret_de = std::variant_alternative_t<0, V>;
+using pret_de = std::variant_alternative_t<0, std::remove_cvref_t<V>>;
+
+// The entry ready, or its refusal said (on standard error for a stream or
+// the command line, under the entry in the window) and nothing.
+template <class V>
+std::optional<pret_de<V>> acceptee(V &&v, std::string_view entree, bool fenetre);
 
 // Entries of the command line, each checked by verifier(entree) before
 // anything is done: the first refused is said on standard error, and none
@@ -156,12 +161,9 @@ auto toutes_verifiees(const std::vector<std::string> &entrees, Verifier &&verifi
     -> std::optional<std::vector<pret_de<std::invoke_result_t<Verifier &, const std::string &>>>> {
     std::vector<pret_de<std::invoke_result_t<Verifier &, const std::string &>>> pretes;
     for (const std::string &e : entrees) {
-        auto v = verifier(e);
-        if (const auto *err = std::get_if<erreur_saisie>(&v)) {
-            dire_erreur(refus(e, *err));
-            return std::nullopt;
-        }
-        pretes.push_back(std::get<0>(std::move(v)));
+        auto p = acceptee(verifier(e), e, false);
+        if (!p) return std::nullopt;
+        pretes.push_back(std::move(*p));
     }
     return pretes;
 }
@@ -253,10 +255,8 @@ bool en_fenetre(F &&f) {
     return false;
 }
 
-// The entry ready, or its refusal said (on standard error for a stream,
-// under the entry in the window) and nothing.
 template <class V>
-std::optional<pret_de<std::remove_cvref_t<V>>> acceptee(V &&v, std::string_view entree, bool fenetre) {
+std::optional<pret_de<V>> acceptee(V &&v, std::string_view entree, bool fenetre) {
     if (const auto *err = std::get_if<erreur_saisie>(&v)) {
         if (fenetre)
             refus_en_fenetre(*err);
