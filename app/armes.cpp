@@ -50,13 +50,10 @@ constexpr std::string_view usage[] = {
     "",
     "Entrées :",
 };
-constexpr std::string_view usage_fin[] = {
-    "",
-    "Options :",
-    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
-    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
+constexpr std::string_view options[] = {
     "  --json           une ligne JSON : défense, arme courante et dernière liste",
-    "  -h, --aide       affiche cette aide",
+};
+constexpr std::string_view usage_fin[] = {
     "",
     "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est changé) ;",
     "1 si un fichier, la base ou la sortie fait défaut.",
@@ -108,8 +105,6 @@ constexpr std::string_view journal_defense_effacee = "défense adverse oubliée"
 constexpr std::string_view journal_arme = "arme courante : {} {}";
 constexpr std::string_view journal_arme_effacee = "plus d'arme courante";
 }  // namespace t
-
-std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
 
 // The files and the shared state as they are now.
 struct Contexte {
@@ -174,7 +169,7 @@ std::vector<std::string> tableau(const Contexte &c, const std::vector<table::eva
         const std::string toucher = v.chance ? table::pourcentage(*v.chance) : std::string{t::inconnu};
         const double m = v.moyenne.value_or(v.moyenne_touche);
         out.push_back(rangee(c.scene.arme == a.numero ? "*" : " ", std::to_string(a.numero), a.nom,
-                             table::texte_type(a.type), a.degats, signe(a.bonus),
+                             table::texte_type(a.type), a.degats, table::signe(a.bonus),
                              std::to_string(a.critique.value_or(c.d.attaque.critique)), toucher,
                              approx + table::nombre_francais(m)));
     }
@@ -190,9 +185,9 @@ std::vector<std::string> fiche(const Contexte &c, int numero) {
     const table::arme &a = p.a;
     std::vector<std::string> out;
     out.push_back(table::remplir(t::fiche, {std::to_string(a.numero), a.nom, table::texte_type(a.type)}));
-    out.push_back(
-        table::remplir(t::fiche_bonus, {signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
-                                        a.critique ? std::string_view{} : t::critique_regles}));
+    out.push_back(table::remplir(t::fiche_bonus,
+                                 {table::signe(a.bonus), std::to_string(a.critique.value_or(c.d.attaque.critique)),
+                                  a.critique ? std::string_view{} : t::critique_regles}));
     auto degats = [&](std::string_view mot, const std::string &formule, const table::degats_arme &d) {
         out.push_back(
             table::remplir(t::fiche_degats, {mot, formule, table::nombre_francais(d.normal.moyenne),
@@ -300,6 +295,21 @@ bool change(const table::saisie_armes &s) {
     return s.commande == table::commande_armes::defense || s.commande == table::commande_armes::courante;
 }
 
+// An entry of a stream or of the window: checked against the files and
+// the shared state as they are now, its change committed; or its refusal
+// said and nothing.
+std::optional<table::saisie_armes> accepter(std::string_view entree, const fs::path &dossier, table::Base &base,
+                                            bool fenetre) {
+    const Contexte c{dossier, base};
+    auto s = acceptee(verifier(entree, c), entree, fenetre);
+    if (s && change(*s)) {
+        table::Transaction tr{base};
+        appliquer(tr, *s, c);
+        tr.valider();
+    }
+    return s;
+}
+
 json en_json(const Contexte &c, const Vue &vue) {
     json o;
     o["defense"] = c.scene.defense_adverse ? json(*c.scene.defense_adverse) : json(nullptr);
@@ -331,6 +341,7 @@ void aide() {
     for (const auto l : t::usage) ligne(l);
     for (const table::forme_saisie &f : table::grammaire_armes())
         ligne("  " + table::ajuster(f.forme, 8) + " " + std::string{f.sens});
+    aide_options(false, t::options);
     for (const auto l : t::usage_fin) ligne(l);
     vider();
 }
@@ -342,14 +353,9 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
     std::vector<table::saisie_armes> saisies;
     {
         const Contexte c{dossier, base};
-        for (const std::string &e : o.entrees) {
-            auto v = verifier(e, c);
-            if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
-                dire_erreur(refus(e, *err));
-                return statut_refus;
-            }
-            saisies.push_back(std::get<table::saisie_armes>(v));
-        }
+        auto verifiees = toutes_verifiees(o.entrees, [&](std::string_view e) { return verifier(e, c); });
+        if (!verifiees) return statut_refus;
+        saisies = std::move(*verifiees);
         bool changes = false;
         for (const auto &s : saisies) changes = changes || change(s);
         if (changes) {
@@ -386,38 +392,16 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
 int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
     Vue vue;
     bool vue_faite = false;
-    int statut = statut_ok;
-    chaque_ligne([&](std::string_view l) {
-        if (statut != statut_ok) return;
-        try {
-            table::saisie_armes s;
-            {
-                const Contexte c{dossier, base};
-                auto v = verifier(l, c);
-                if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
-                    dire_erreur(refus(l, *err));
-                    return;
-                }
-                s = std::get<table::saisie_armes>(v);
-                if (change(s)) {
-                    table::Transaction tr{base};
-                    appliquer(tr, s, c);
-                    tr.valider();
-                }
-            }
-            const Contexte c{dossier, base};
-            const auto lignes = montrer(s, c, vue);
-            vue_faite = true;
-            if (json_demande) return;
-            ligne("> " + std::string{l});
-            for (const auto &x : lignes) ligne(x);
-            vider();
-        } catch (const table::ErreurBaseAbimee &e) {
-            dire_erreur(e.what());
-            statut = statut_echec;
-        } catch (const table::Erreur &e) {
-            dire_erreur(e.what());
-        }
+    const int statut = chaque_entree([&](std::string_view l) {
+        const auto s = accepter(l, dossier, base, false);
+        if (!s) return;
+        const Contexte c{dossier, base};
+        const auto lignes = montrer(*s, c, vue);
+        vue_faite = true;
+        if (json_demande) return;
+        ligne("> " + std::string{l});
+        for (const auto &x : lignes) ligne(x);
+        vider();
     });
     if (json_demande && statut == statut_ok) {
         const Contexte c{dossier, base};
@@ -431,74 +415,43 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
 // The window: the list first, then commands typed in the weapon entry mode,
 // each against the files and the shared state as they are at that moment.
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
-    std::vector<char *> args(argv, argv + argc);
-    args.push_back(nullptr);
-    Titre(argc, args.data(), t::titre_fenetre.data(), t::titre_banniere, "5F");
+    ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "5F");
     for (const auto l : t::rappel) ligne(l);
     bool debut = true;
     for (;;) {
         char saisie[TOOLKIT_LIGNE_SIZE] = "";
-        if (!debut) {
-            ecrire("> ");
-            vider();
-            nomajloc_choix_arme(saisie, 1);  // q ends the program; every change is committed
-        }
+        if (!debut) invite(saisie, nomajloc_choix_arme);  // q ends the program; every change is committed
         debut = false;
-        try {
-            table::saisie_armes s;
-            {
-                const Contexte c{dossier, base};
-                auto v = verifier(saisie, c);
-                if (auto *err = std::get_if<table::erreur_saisie>(&v)) {
-                    refus_en_fenetre(*err);
-                    continue;
-                }
-                s = std::get<table::saisie_armes>(v);
-                if (change(s)) {
-                    table::Transaction tr{base};
-                    appliquer(tr, s, c);
-                    tr.valider();
-                }
-            }
+        en_fenetre([&] {
+            const auto s = accepter(saisie, dossier, base, true);
+            if (!s) return;
             const Contexte c{dossier, base};
             Vue vue;
-            for (const auto &l : montrer(s, c, vue)) ligne(l);
-        } catch (const table::ErreurBaseAbimee &e) {
-            base_abimee_en_fenetre(e.what());
-        } catch (const table::Erreur &e) {
-            ligne(std::string{table::outil::t::erreur} + e.what());
-        }
+            for (const auto &l : montrer(*s, c, vue)) ligne(l);
+        });
     }
+}
+
+// The entries from the command line, from a stream, or typed in the window;
+// --json alone gives the state and the list of every weapon.
+int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path &dossier, const Options &o) {
+    if (!o.entrees.empty()) {
+        hors_fenetre();
+        return arguments(base, dossier, o);
+    }
+    if (!o.fenetre && entrees_en_flux()) {
+        hors_fenetre();
+        return flux(base, dossier, o.json);
+    }
+    if (o.json) {
+        hors_fenetre();
+        return arguments(base, dossier, o);
+    }
+    session(argc, argv, base, dossier);
 }
 
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    nom_programme = "armes";
-    const auto o = lire_options(argc, argv, false);
-    if (!o) return statut_refus;
-    if (o->aide) {
-        aide();
-        return statut_ok;
-    }
-    try {
-        const fs::path dossier = table::outil::table_prete<DonneesArmes>(o->dossier);
-        table::Base base{dossier};
-        if (!o->entrees.empty()) {
-            hors_fenetre();
-            return arguments(base, dossier, *o);
-        }
-        if (!o->fenetre && entrees_en_flux()) {
-            hors_fenetre();
-            return flux(base, dossier, o->json);
-        }
-        if (o->json) {
-            hors_fenetre();
-            return arguments(base, dossier, *o);
-        }
-        session(argc, argv, base, dossier);
-    } catch (const table::Erreur &e) {
-        dire_erreur(e.what());
-        return statut_echec;
-    }
+    return principal<DonneesArmes>(argc, argv, {"armes", false}, aide, selon_les_entrees);
 }

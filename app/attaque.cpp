@@ -53,14 +53,10 @@ constexpr std::string_view usage[] = {
     "",
     "Entrées (l'arme courante et la défense adverse se choisissent dans armes) :",
 };
-constexpr std::string_view usage_fin[] = {
-    "",
-    "Options :",
-    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
-    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
-    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets",
+constexpr std::string_view options[] = {
     "  --json           une ligne JSON : la liste des attaques, pour les scripts",
-    "  -h, --aide       affiche cette aide",
+};
+constexpr std::string_view usage_fin[] = {
     "",
     "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est lancé ni",
     "changé) ; 1 si un fichier, la base ou la sortie fait défaut.",
@@ -98,8 +94,6 @@ constexpr std::string_view arme_disparue = "l'arme courante {} n'est plus dans a
 constexpr std::string_view defense_a_taper = "à taper (5/15)";
 }  // namespace t
 
-std::string signe(int v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
-
 // What an entry is resolved against: the table's files and the shared
 // state as they are now.  Holds pointers into itself: built in place.
 struct Contexte {
@@ -127,7 +121,8 @@ struct Contexte {
         if (courante == nullptr) return table::remplir(t::sans_arme, {defense});
         const table::arme &a = courante->a;
         const std::string crit = a.critique ? table::remplir(t::critique_des, {std::to_string(*a.critique)}) : "";
-        return table::remplir(t::courante, {std::to_string(a.numero), a.nom, signe(a.bonus), a.degats, crit, defense});
+        return table::remplir(t::courante,
+                              {std::to_string(a.numero), a.nom, table::signe(a.bonus), a.degats, crit, defense});
     }
 };
 
@@ -218,8 +213,8 @@ std::vector<std::string> lignes(const Coup &c) {
                       avec_degats(r));
         if (!r.detail_degats.empty()) out.push_back(table::remplir(t::detail, {r.detail_degats}));
     } else {
-        out.push_back(table::remplir(
-            t::foule, {std::to_string(s.nombre), avantage_texte(s.av), signe(a.bonus), std::to_string(a.defense), de}));
+        out.push_back(table::remplir(t::foule, {std::to_string(s.nombre), avantage_texte(s.av), table::signe(a.bonus),
+                                                std::to_string(a.defense), de}));
         int touches = 0, critiques = 0, rates = 0, echecs = 0;
         long long total = 0;
         for (std::size_t i = 0; i < c.r.size(); ++i) {
@@ -307,6 +302,7 @@ void aide() {
     for (const auto l : t::usage) ligne(l);
     for (const table::forme_saisie &f : table::grammaire_attaque())
         ligne("  " + table::ajuster(f.forme, 14) + " " + std::string{f.sens});
+    aide_options(true, t::options);
     for (const auto l : t::usage_fin) ligne(l);
     vider();
 }
@@ -316,17 +312,10 @@ void aide() {
 int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
     const Contexte c{dossier, base};
     Memoire m;
-    std::vector<Prete> pretes;
-    for (const std::string &e : o.entrees) {
-        auto p = preparer_entree(e, c, m);
-        if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
-            dire_erreur(refus(e, *err));
-            return statut_refus;
-        }
-        pretes.push_back(std::get<Prete>(std::move(p)));
-    }
+    const auto pretes = toutes_verifiees(o.entrees, [&](std::string_view e) { return preparer_entree(e, c, m); });
+    if (!pretes) return statut_refus;
     std::vector<Coup> coups;
-    for (const Prete &p : pretes) coups.push_back(rouler(p, c));
+    for (const Prete &p : *pretes) coups.push_back(rouler(p, c));
     std::vector<const Coup *> tous;
     for (const Coup &x : coups) tous.push_back(&x);
     enregistrer(base, tous);
@@ -347,31 +336,19 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
 int flux(table::Base &base, const fs::path &dossier, bool en_json) {
     Memoire m;
     json liste = json::array();
-    int statut = statut_ok;
-    chaque_ligne([&](std::string_view l) {
-        if (statut != statut_ok) return;
-        try {
-            const Contexte c{dossier, base};
-            auto p = preparer_entree(l, c, m);
-            if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
-                dire_erreur(refus(l, *err));
-                return;
-            }
-            const Coup coup = rouler(std::get<Prete>(p), c);
-            enregistrer(base, {&coup});
-            if (en_json) {
-                objets(coup, c, liste);
-                return;
-            }
-            ligne("> " + std::string{l});
-            for (const auto &x : lignes(coup)) ligne(x);
-            vider();
-        } catch (const table::ErreurBaseAbimee &e) {
-            dire_erreur(e.what());
-            statut = statut_echec;
-        } catch (const table::Erreur &e) {
-            dire_erreur(e.what());
+    const int statut = chaque_entree([&](std::string_view l) {
+        const Contexte c{dossier, base};
+        const auto p = acceptee(preparer_entree(l, c, m), l, false);
+        if (!p) return;
+        const Coup coup = rouler(*p, c);
+        enregistrer(base, {&coup});
+        if (en_json) {
+            objets(coup, c, liste);
+            return;
         }
+        ligne("> " + std::string{l});
+        for (const auto &x : lignes(coup)) ligne(x);
+        vider();
     });
     if (en_json) ligne(liste.dump());
     vider();
@@ -381,15 +358,12 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
 // The window: attacks typed in the attack entry mode, each resolved
 // against the files and the shared state as they are at that moment.
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
-    std::vector<char *> args(argv, argv + argc);
-    args.push_back(nullptr);
-    Titre(argc, args.data(), t::titre_fenetre.data(), t::titre_banniere, "4F");
+    ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "4F");
     for (const auto l : t::rappel) ligne(l);
     Memoire m;
     std::string etat_montre;
     for (;;) {
-        char saisie[TOOLKIT_LIGNE_SIZE];
-        try {
+        const bool montre = en_fenetre([&] {
             const Contexte c{dossier, base};
             if (const std::string e = c.etat(); e != etat_montre) {
                 if (c.scene.arme && c.courante == nullptr)
@@ -397,63 +371,42 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
                 ligne(e);
                 etat_montre = e;
             }
-        } catch (const table::ErreurBaseAbimee &e) {
-            base_abimee_en_fenetre(e.what());
-        } catch (const table::Erreur &e) {
-            ligne(std::string{table::outil::t::erreur} + e.what());
-            etat_montre.clear();
-        }
-        ecrire("> ");
-        vider();
-        nomajloc_attaque(saisie, 1);  // q ends the program; every hit is committed
-        try {
+        });
+        if (!montre) etat_montre.clear();
+        char saisie[TOOLKIT_LIGNE_SIZE];
+        invite(saisie, nomajloc_attaque);  // q ends the program; every hit is committed
+        en_fenetre([&] {
             const Contexte c{dossier, base};
-            auto p = preparer_entree(saisie, c, m);
-            if (auto *err = std::get_if<table::erreur_saisie>(&p)) {
-                refus_en_fenetre(*err);
-                continue;
-            }
-            const Coup coup = rouler(std::get<Prete>(p), c);
+            const auto p = acceptee(preparer_entree(saisie, c, m), saisie, true);
+            if (!p) return;
+            const Coup coup = rouler(*p, c);
             enregistrer(base, {&coup});
             for (const auto &l : lignes(coup)) ligne(l);
-        } catch (const table::ErreurBaseAbimee &e) {
-            base_abimee_en_fenetre(e.what());
-        } catch (const table::Erreur &e) {
-            ligne(std::string{table::outil::t::erreur} + e.what());
-        }
+        });
     }
+}
+
+// The entries from the command line, from a stream, or typed in the window;
+// --json alone gives an empty list.
+int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path &dossier, const Options &o) {
+    if (!o.entrees.empty()) {
+        hors_fenetre();
+        return arguments(base, dossier, o);
+    }
+    if (!o.fenetre && entrees_en_flux()) {
+        hors_fenetre();
+        return flux(base, dossier, o.json);
+    }
+    if (o.json) {
+        ligne("[]");
+        vider();
+        return statut_ok;
+    }
+    session(argc, argv, base, dossier);
 }
 
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    nom_programme = "attaque";
-    const auto o = lire_options(argc, argv, true);
-    if (!o) return statut_refus;
-    if (o->aide) {
-        aide();
-        return statut_ok;
-    }
-    table::outil::semer(*o);
-    try {
-        const fs::path dossier = table::outil::table_prete<DonneesArmes>(o->dossier);
-        table::Base base{dossier};
-        if (!o->entrees.empty()) {
-            hors_fenetre();
-            return arguments(base, dossier, *o);
-        }
-        if (!o->fenetre && entrees_en_flux()) {
-            hors_fenetre();
-            return flux(base, dossier, o->json);
-        }
-        if (o->json) {
-            ligne("[]");
-            vider();
-            return statut_ok;
-        }
-        session(argc, argv, base, dossier);
-    } catch (const table::Erreur &e) {
-        dire_erreur(e.what());
-        return statut_echec;
-    }
+    return principal<DonneesArmes>(argc, argv, {"attaque", true}, aide, selon_les_entrees);
 }

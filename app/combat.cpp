@@ -40,13 +40,14 @@
 
 namespace {
 
-using table::outil::chaque_ligne;
+using table::outil::chaque_entree;
 using table::outil::dire_erreur;
 using table::outil::ecrire;
 using table::outil::entrees_en_flux;
 using table::outil::ligne;
-using table::outil::lire_options;
 using table::outil::Options;
+using table::outil::ouvrir_fenetre;
+using table::outil::principal;
 using table::outil::statut_echec;
 using table::outil::statut_ok;
 using table::outil::statut_refus;
@@ -72,15 +73,13 @@ constexpr std::string_view aide[] = {
     "  m  cmk  cmk+D  liste des états ; état k sur c (pour D rounds)",
     "  cm-k  cr       retire l'état k de c ; c quitte le combat",
     "  p  P           annule la dernière commande (jusqu'au début) ; la rétablit",
-    "",
-    "Options :",
-    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
-    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
-    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets",
+};
+constexpr std::string_view options[] = {
     "  --json           affiche l'état pour les scripts au lieu du tableau",
     "  --nouveau        clôt le combat (gardé) et en commence un vide",
     "  --historique     liste les combats de la table",
-    "  -h, --aide       affiche cette aide",
+};
+constexpr std::string_view aide_fin[] = {
     "",
     "Statut : 0 ; 2 pour une option ou une commande refusée (rien n'est appliqué) ;",
     "1 si un fichier, la base ou la sortie fait défaut.",
@@ -145,9 +144,7 @@ int lignes_terminal() {
 // and the reminder, redrawn after each command (and so showing what
 // another program changed in the meantime).
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const std::filesystem::path &dossier) {
-    std::vector<char *> args(argv, argv + argc);
-    args.push_back(nullptr);
-    Titre(argc, args.data(), t::titre_fenetre.data(), t::titre_banniere, "1F");
+    ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "1F");
     std::vector<std::string> messages;
     bool message_erreur = false;
     for (;;) {
@@ -203,8 +200,7 @@ int lignes_terminal() {
 // Standard input not a terminal: one command a line, each committed and
 // acknowledged ("> COMMANDE" then its lines) before the next is read.
 int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) {
-    int statut = statut_ok;
-    chaque_ligne(
+    const int statut = chaque_entree(
         [&](std::string_view l) {
             try {
                 const table::Commande cmd = table::lire_commande(l);
@@ -212,16 +208,9 @@ int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) 
                 ligne("> " + cmd.texte);
                 for (const auto &x : e.lignes) ligne(x);
                 vider();
-            } catch (const table::ErreurBaseAbimee &e) {
-                dire_erreur(e.what());
-                statut = statut_echec;
-                return false;
             } catch (const table::ErreurCommande &e) {
                 dire_erreur(table::remplir(t::refusee, {l, e.what()}));
-            } catch (const table::Erreur &e) {
-                dire_erreur(e.what());
             }
-            return true;
         },
         true);
     if (statut != statut_ok) return statut;
@@ -275,45 +264,43 @@ int lister_combats(table::Base &base) {
     return statut_ok;
 }
 
-}  // namespace
+void aide() {
+    for (const auto l : t::aide) ligne(l);
+    table::outil::aide_options(true, t::options);
+    for (const auto l : t::aide_fin) ligne(l);
+    vider();
+}
 
-int main(int argc, char *argv[]) {
-    table::outil::nom_programme = "combat";
-    const auto lu = lire_options(argc, argv, true, {"--nouveau", "--historique"});
-    if (!lu) return statut_refus;
-    const Options &o = *lu;
+// What the options and the entries ask for: a new fight, the list of the
+// fights, the commands of the command line or of a stream, the state for
+// scripts, or the window.
+int selon_les_entrees(int argc, char *argv[], table::Base &base, const std::filesystem::path &dossier,
+                      const Options &o) {
     const bool motcle = o.fenetre;
-    if (o.aide) {
-        for (const auto l : t::aide) ligne(l);
+    if (o.a("--nouveau") || o.a("--historique") || o.json || !o.entrees.empty() || (!motcle && entrees_en_flux()))
+        table::outil::hors_fenetre();
+    if (o.a("--nouveau")) {
+        table::Transaction tr{base};
+        tr.nouveau_combat();
+        tr.valider();
+        ligne(t::nouveau);
         vider();
         return statut_ok;
     }
-    table::outil::semer(o);
-
-    try {
-        const std::filesystem::path dossier = table::outil::table_prete<Donnees>(o.dossier);
-        table::Base base{dossier};
-        if (o.a("--nouveau") || o.a("--historique") || o.json || !o.entrees.empty() || (!motcle && entrees_en_flux()))
-            table::outil::hors_fenetre();
-        if (o.a("--nouveau")) {
-            table::Transaction tr{base};
-            tr.nouveau_combat();
-            tr.valider();
-            ligne(t::nouveau);
-            vider();
-            return statut_ok;
-        }
-        if (o.a("--historique")) return lister_combats(base);
-        if (!o.entrees.empty()) return arguments(base, dossier, o);
-        if (o.json) {
-            afficher_tableau(base, true);
-            vider();
-            return statut_ok;
-        }
-        if (!motcle && entrees_en_flux()) return flux(base, dossier, false);
-        session(argc, argv, base, dossier);
-    } catch (const table::Erreur &e) {
-        dire_erreur(e.what());
-        return statut_echec;
+    if (o.a("--historique")) return lister_combats(base);
+    if (!o.entrees.empty()) return arguments(base, dossier, o);
+    if (o.json) {
+        afficher_tableau(base, true);
+        vider();
+        return statut_ok;
     }
+    if (!motcle && entrees_en_flux()) return flux(base, dossier, false);
+    session(argc, argv, base, dossier);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    static constexpr std::string_view drapeaux[] = {"--nouveau", "--historique"};
+    return principal<Donnees>(argc, argv, {"combat", true, drapeaux}, aide, selon_les_entrees);
 }

@@ -4,4 +4,6 @@
 if(NOT WIN32)
   toolkit_add_bench(table_bench SOURCES table_bench.cpp LIBS tirandelle_table)
   target_link_libraries(table_bench PRIVATE toolkit_warnings)
+  # The table set up as the tests set it up.
+  target_include_directories(table_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 endif()

@@ -7,73 +7,33 @@
 #include "table/combat.hpp"
 #include "table/etat.hpp"
 
+#include "table_fixture.hpp"
 #include "toolkit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char *roster = R"(
-[[personnage]]
-nom = "Aldéric"
-camp = "PJ"
-pv = 1000000
-defense = 15
-initiative = 2
-[[personnage]]
-nom = "Gobelin"
-camp = "PNJ"
-pv = 7
-defense = 13
-initiative = 2
-)";
 
 // A table in a fresh folder: a hero and nine goblins, and `historique`
 // commands played (damage and healing in turn).
 class Banc {
 public:
-    explicit Banc(int longueur) {
-        char modele[] = "/tmp/table-bench-XXXXXX";
-        if (mkdtemp(modele) == nullptr) std::abort();
-        dossier_ = modele;
-        std::ofstream{dossier_ / "personnages.toml"} << roster;
-        personnages_ = table::lire_personnages(dossier_ / "personnages.toml");
-        base_ = std::make_unique<table::Base>(dossier_);
-        table::Transaction t{*base_};
-        jouer(t, "A1");
-        jouer(t, "9A2");
-        for (int i = 0; i < longueur; ++i) jouer(t, i % 2 == 0 ? "1-3" : "1+3");
+    explicit Banc(int longueur)
+        : table_{"table-bench",
+                 {.personnages = testsupport::roster(
+                      {testsupport::avec_pv(testsupport::alderic, "1000000"), testsupport::gobelin})}} {
+        table::Transaction t{*table_.base};
+        table_.jouer(t, "A1");
+        table_.jouer(t, "9A2");
+        for (int i = 0; i < longueur; ++i) table_.jouer(t, i % 2 == 0 ? "1-3" : "1+3");
         t.valider();
     }
-    ~Banc() {
-        base_.reset();
-        std::error_code ignore;
-        fs::remove_all(dossier_, ignore);
-    }
-    void commande(const char *c) {
-        table::Transaction t{*base_};
-        jouer(t, c);
-        t.valider();
-    }
+    void commande(const char *c) { (void)table_(c); }
 
 private:
-    void jouer(table::Transaction &t, const char *c) {
-        (void)table::executer(t, table::lire_commande(c), table::Contexte{regles_, personnages_, etats_});
-    }
-    fs::path dossier_;
-    table::Regles regles_;
-    std::vector<table::Personnage> personnages_;
-    std::vector<table::EtatDefini> etats_;
-    std::unique_ptr<table::Base> base_;
+    testsupport::table_locale table_;
 };
 
 void BM_command(benchmark::State &state) {

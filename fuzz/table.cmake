@@ -1,11 +1,10 @@
 # SPDX-License-Identifier: MIT
-# combat's command reader and rules, and the table's TOML readers, on
-# arbitrary bytes.  The table's library is not in the Windows build.
+# The table's library on arbitrary bytes: combat's command reader and rules
+# and the table's TOML readers (table_fuzz); attaque's and armes's line
+# readers, attacks rolled, the weapons file and damage formulas
+# (attaque_fuzz).  The table's library is not in the Windows build.
 if(NOT WIN32)
-  toolkit_add_fuzzer(table_fuzz table_fuzz.cpp)
-  if(TOOLKIT_FUZZ)
-    target_link_libraries(table_fuzz PRIVATE tirandelle_table)
-  else()
-    target_link_libraries(table_fuzz_replay PRIVATE tirandelle_table)
-  endif()
+  # table_fuzz fights with the tests' roster (tests/support).
+  toolkit_add_fuzzer(table_fuzz table_fuzz.cpp LIBS tirandelle_table INCLUDES ${PROJECT_SOURCE_DIR}/tests/support)
+  toolkit_add_fuzzer(attaque_fuzz attaque_fuzz.cpp LIBS tirandelle_table)
 endif()

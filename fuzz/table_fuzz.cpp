@@ -14,6 +14,7 @@
 #include "table/erreur.hpp"
 #include "table/regles.hpp"
 
+#include "table_fixture.hpp"
 #include "toolkit.h"
 
 #include <cstddef>
@@ -44,21 +45,9 @@ void verifier(const table::Scene &s, std::string_view ligne) {
 void commandes(std::string_view texte) {
     static const table::Regles regles =
         table::lire_regles_texte("concentration = \"max(10, degats/2)\"\n", "regles.toml");
-    static const auto personnages = table::lire_personnages_texte(R"(
-[[personnage]]
-nom = "Aldéric"
-camp = "PJ"
-pv = 30
-defense = 15
-initiative = 2
-[[personnage]]
-nom = "Gobelin"
-camp = "PNJ"
-pv = "2d6"
-defense = 13
-initiative = 2
-)",
-                                                                  "personnages.toml");
+    static const auto personnages = table::lire_personnages_texte(
+        testsupport::roster({testsupport::alderic, testsupport::avec_pv(testsupport::gobelin, "\"2d6\"")}),
+        "personnages.toml");
     static const auto etats = table::lire_etats_texte(
         "[[etat]]\nnom = \"Béni\"\n[[etat]]\nnom = \"C\"\nconcentration = true\n", "etats.toml");
     des_graine(1);

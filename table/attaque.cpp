@@ -129,8 +129,6 @@ stats statistiques(const std::string &f) {
     return s;
 }
 
-std::string signe_nombre(long long v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
-
 }  // namespace
 
 regles_attaque regles_d_attaque(const Regles &regles) {
@@ -273,7 +271,7 @@ std::string formule_critique(std::string_view formule, DegatsCritiques forme) {
             f += m.signe;
             f += m.texte;
         } else {
-            f += signe_nombre(statistiques(m.texte).max);
+            f += signe(statistiques(m.texte).max);
         }
     }
     return f;

@@ -60,7 +60,7 @@ std::optional<unsigned> lire_graine(std::string_view texte) {
 }
 
 std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
-                                    std::initializer_list<std::string_view> drapeaux) {
+                                    std::span<const std::string_view> drapeaux) {
     Options o;
     o.fenetre = argc > 1 && std::strcmp(argv[1], "swxterm") == 0;
     bool fin_options = false;
@@ -114,6 +114,15 @@ std::string refus(std::string_view entree, const erreur_saisie &e) {
     return remplir(t::refusee, {entree, e.message});
 }
 
+void aide_options(bool avec_graine, std::span<const std::string_view> propres) {
+    ligne("");
+    ligne(t::options);
+    for (const auto l : t::option_table) ligne(l);
+    if (avec_graine) ligne(t::option_graine);
+    for (const auto l : propres) ligne(l);
+    ligne(t::option_aide);
+}
+
 bool entrees_en_flux() {
     struct stat st {};
     if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
@@ -132,6 +141,18 @@ void base_abimee_en_fenetre(std::string_view message) {
     vider();
     (void)Pause();
     std::exit(statut_echec);
+}
+
+void ouvrir_fenetre(int argc, char *argv[], const char *titre, const char *banniere, const char *couleurs) {
+    std::vector<char *> args(argv, argv + argc);
+    args.push_back(nullptr);
+    Titre(argc, args.data(), titre, banniere, couleurs);
+}
+
+void invite(char *saisie, char *(*lire)(char *, int)) {
+    ecrire("> ");
+    vider();
+    lire(saisie, 1);
 }
 
 DonneesArmes::DonneesArmes(const std::filesystem::path &dossier)

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What the table's programs (combat, attaque, armes) share: their exit
-// statuses, their options, their checked output, the lines of a stream and
-// the weapon tools' view of the table's files.
+// statuses, their options, the frame of their main, their checked output,
+// the loops that read entries from a stream or in the window, and the
+// weapon tools' view of the table's files.
 #pragma once
 
 #include "table/armes.hpp"
 #include "table/attaque.hpp"
 #include "table/dossier.hpp"
+#include "table/erreur.hpp"
+#include "table/etat.hpp"
 #include "table/regles.hpp"
 
 #include <sys/types.h>
@@ -15,11 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace table::outil {
@@ -37,6 +42,14 @@ inline constexpr std::string_view refusee = "entrée « {} » refusée : {}";
 inline constexpr std::string_view refusee_position = "entrée « {} » refusée en position {} : {}";
 inline constexpr std::string_view ligne_trop_longue = "ligne trop longue (254 caractères au plus) : ignorée";
 inline constexpr std::string_view erreur = "Erreur : ";
+inline constexpr std::string_view options = "Options :";
+inline constexpr std::string_view option_table[] = {
+    "  --table DOSSIER  dossier de la table (sinon $TIRANDELLE_TABLE,",
+    "                   $XDG_DATA_HOME/tirandelle ou ~/.local/share/tirandelle)",
+};
+inline constexpr std::string_view option_graine =
+    "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets";
+inline constexpr std::string_view option_aide = "  -h, --aide       affiche cette aide";
 }  // namespace t
 
 // The program's name, for its messages ("attaque : ..."); set once in main,
@@ -74,7 +87,7 @@ std::optional<unsigned> lire_graine(std::string_view texte);
 // --graine only when avec_graine; `drapeaux` the program's own options
 // without a value.
 std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
-                                    std::initializer_list<std::string_view> drapeaux = {});
+                                    std::span<const std::string_view> drapeaux = {});
 
 // The dice from the seed given, else from the clock.
 void semer(const Options &o);
@@ -90,8 +103,70 @@ std::filesystem::path table_prete(const std::optional<std::string> &dossier_dema
     return dossier;
 }
 
+// What the frame of a program's main needs to know of it.
+struct Programme {
+    const char *nom;                                  // for its messages: a literal
+    bool avec_graine;                                 // takes --graine, and rolls dice
+    std::span<const std::string_view> drapeaux = {};  // its own options without a value
+};
+
+// The frame of a table program's main: the command line read (status 2 when
+// refused), the help given by aide, the dice sown when the program rolls,
+// the table made ready (its files checked by reading them as D) and its
+// database opened; then travail(argc, argv, base, dossier, options) gives
+// the status.  An Erreur that leaves any of it is said, with status 1.
+template <class D, class Aide, class Travail>
+int principal(int argc, char *argv[], const Programme &p, Aide &&aide, Travail &&travail) {
+    nom_programme = p.nom;
+    const std::optional<Options> o = lire_options(argc, argv, p.avec_graine, p.drapeaux);
+    if (!o) return statut_refus;
+    if (o->aide) {
+        aide();
+        return statut_ok;
+    }
+    if (p.avec_graine) semer(*o);
+    try {
+        const std::filesystem::path dossier = table_prete<D>(o->dossier);
+        Base base{dossier};
+        return travail(argc, argv, base, dossier, *o);
+    } catch (const Erreur &e) {
+        dire_erreur(e.what());
+        return statut_echec;
+    }
+}
+
+// The options of a program's help, after a blank line: the table's folder,
+// the seed when the program rolls, the program's own (as its help shows
+// them), then the help itself.
+void aide_options(bool avec_graine, std::span<const std::string_view> propres);
+
 // A refused entry, with the place of the fault when there is one.
 std::string refus(std::string_view entree, const erreur_saisie &e);
+
+// A check of an entry gives the entry ready or, second, why it is refused;
+// this is the first.
+template <class V>
+using pret_de = std::variant_alternative_t<0, std::remove_cvref_t<V>>;
+
+// The entry ready, or its refusal said (on standard error for a stream or
+// the command line, under the entry in the window) and nothing.
+template <class V>
+std::optional<pret_de<V>> acceptee(V &&v, std::string_view entree, bool fenetre);
+
+// Entries of the command line, each checked by verifier(entree) before
+// anything is done: the first refused is said on standard error, and none
+// is given back.
+template <class Verifier>
+auto toutes_verifiees(const std::vector<std::string> &entrees, Verifier &&verifier)
+    -> std::optional<std::vector<pret_de<std::invoke_result_t<Verifier &, const std::string &>>>> {
+    std::vector<pret_de<std::invoke_result_t<Verifier &, const std::string &>>> pretes;
+    for (const std::string &e : entrees) {
+        auto p = acceptee(verifier(e), e, false);
+        if (!p) return std::nullopt;
+        pretes.push_back(std::move(*p));
+    }
+    return pretes;
+}
 
 // Entries come one a line from a pipe or a file.  Any other standard input
 // (a terminal, or /dev/null as a desktop menu gives) means the session in
@@ -125,6 +200,33 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
     std::free(tampon);
 }
 
+// Standard input a pipe or a file: f(line) for each line as chaque_ligne
+// gives them, each on its own: an Erreur is said on standard error and the
+// next line read, except a damaged database, which ends the reading with
+// status 1.  f may return false to stop.  Gives the status.
+template <class F>
+int chaque_entree(F &&f, bool sans_blancs = false) {
+    int statut = statut_ok;
+    chaque_ligne(
+        [&](std::string_view l) {
+            try {
+                if constexpr (std::is_void_v<std::invoke_result_t<F &, std::string_view>>)
+                    f(l);
+                else
+                    return static_cast<bool>(f(l));
+            } catch (const ErreurBaseAbimee &e) {
+                dire_erreur(e.what());
+                statut = statut_echec;
+                return false;
+            } catch (const Erreur &e) {
+                dire_erreur(e.what());
+            }
+            return true;
+        },
+        sans_blancs);
+    return statut;
+}
+
 // Out of the window, a closed pipe is a write that fails, said in French,
 // not a silent death.  (Not for the window: an ignored signal would pass to
 // the terminal program that startxterm starts.)
@@ -137,6 +239,41 @@ void refus_en_fenetre(const erreur_saisie &e);
 // In the window of a weapon tool: a damaged database ends the program
 // (status 1) once the message has been read.
 [[noreturn]] void base_abimee_en_fenetre(std::string_view message);
+
+// In the window of a weapon tool: f run, an Erreur shown under the entry
+// (false then given back), a damaged database ending the program.
+template <class F>
+bool en_fenetre(F &&f) {
+    try {
+        f();
+        return true;
+    } catch (const ErreurBaseAbimee &e) {
+        base_abimee_en_fenetre(e.what());
+    } catch (const Erreur &e) {
+        ligne(std::string{t::erreur} + e.what());
+    }
+    return false;
+}
+
+template <class V>
+std::optional<pret_de<V>> acceptee(V &&v, std::string_view entree, bool fenetre) {
+    if (const auto *err = std::get_if<erreur_saisie>(&v)) {
+        if (fenetre)
+            refus_en_fenetre(*err);
+        else
+            dire_erreur(refus(entree, *err));
+        return std::nullopt;
+    }
+    return std::get<0>(std::forward<V>(v));
+}
+
+// The program's window opened (startxterm relaunches it there when needed)
+// with its title, banner and colours.
+void ouvrir_fenetre(int argc, char *argv[], const char *titre, const char *banniere, const char *couleurs);
+
+// In the window: the prompt, then a line typed with the program's entry
+// mode lire (q ends the program).
+void invite(char *saisie, char *(*lire)(char *, int));
 
 // The table's files that the weapon tools read, read again at each entry:
 // a file edited in the meantime counts from the next one.

@@ -7,6 +7,8 @@
 
 namespace table {
 
+std::string signe(long long v) { return (v < 0 ? "-" : "+") + std::to_string(v < 0 ? -v : v); }
+
 std::string remplir(std::string_view modele, std::initializer_list<std::string_view> valeurs) {
     std::string r;
     r.reserve(modele.size() + 32);

@@ -12,6 +12,9 @@ namespace table {
 // The model with each "{}" replaced by the next value.
 std::string remplir(std::string_view modele, std::initializer_list<std::string_view> valeurs);
 
+// A whole number with its sign always written: "+5", "-3", "+0".
+std::string signe(long long v);
+
 // A system error number as a French text (UTF-8): the toolkit's message_errno.
 std::string texte_errno(int numero);
 

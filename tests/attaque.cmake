@@ -24,8 +24,10 @@ set_tests_properties(attaque.installs_with_the_games PROPERTIES TIMEOUT 60)
 # The README's pictures of armes and attaque: the real windows on a virtual
 # display, attaque typed at.
 add_test(NAME attaque.screenshot_script_captures_the_windows
-         COMMAND sh -c "rm -rf \"$2\" && mkdir -p \"$2\" && \"$0\" \"$1\" \"$2\" >/dev/null &&
-                        file \"$2/armes-screenshot.png\" \"$2/attaque-screenshot.png\" | grep -c 'PNG image data' | grep -qx 2"
-                 ${PROJECT_SOURCE_DIR}/tools/make-weapon-screenshots $<TARGET_FILE_DIR:attaque>
+         COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" &&
+                        \"$0\" \"$1\" \"$3/armes-screenshot.png\" >/dev/null &&
+                        \"$0\" \"$2\" \"$3/attaque-screenshot.png\" >/dev/null &&
+                        file \"$3/armes-screenshot.png\" \"$3/attaque-screenshot.png\" | grep -c 'PNG image data' | grep -qx 2"
+                 ${PROJECT_SOURCE_DIR}/tools/make-screenshot $<TARGET_FILE:armes> $<TARGET_FILE:attaque>
                  ${CMAKE_CURRENT_BINARY_DIR}/weapon-screenshots)
 set_tests_properties(attaque.screenshot_script_captures_the_windows PROPERTIES TIMEOUT 150)

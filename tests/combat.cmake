@@ -2,7 +2,7 @@
 # The combat program end to end: on its command line, with commands piped
 # in, typed in a real pseudo-terminal, killed at random moments, and two of
 # it writing the same table at once.
-toolkit_add_test(combat_test SOURCES combat_test.cpp DEPENDS combat TIMEOUT 300)
+toolkit_add_test(combat_test SOURCES combat_test.cpp LIBS tirandelle_table DEPENDS combat TIMEOUT 300)
 target_compile_definitions(combat_test PRIVATE COMBAT_PATH="$<TARGET_FILE:combat>"
                                                DONNEES_EXEMPLE="${PROJECT_SOURCE_DIR}/share/tirandelle")
 
@@ -23,6 +23,6 @@ set_tests_properties(combat.installs_with_the_games PROPERTIES TIMEOUT 60)
 # The README's picture of a fight: the real window on a virtual display.
 add_test(NAME combat.screenshot_script_captures_the_window
          COMMAND sh -c "\"$0\" \"$1\" \"$2\" && file \"$2\" | grep -q 'PNG image data'"
-                 ${PROJECT_SOURCE_DIR}/tools/make-combat-screenshot $<TARGET_FILE:combat>
+                 ${PROJECT_SOURCE_DIR}/tools/make-screenshot $<TARGET_FILE:combat>
                  ${CMAKE_CURRENT_BINARY_DIR}/combat-screenshot-test.png)
 set_tests_properties(combat.screenshot_script_captures_the_window PROPERTIES TIMEOUT 90)

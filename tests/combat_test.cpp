@@ -5,6 +5,7 @@
 // two of it writing the same table at once; bad files, a damaged database
 // and an output that cannot be written.
 #include "process.hpp"
+#include "table_fixture.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -31,37 +32,13 @@ using strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 // A roster without dice, so that a fight replays exactly.
-constexpr const char *roster = R"(
-[[personnage]]
-nom = "Aldéric"
-camp = "PJ"
-pv = 30
-defense = 15
-initiative = 2
-[[personnage]]
-nom = "Gobelin"
-camp = "PNJ"
-pv = 7
-defense = 13
-initiative = 2
-[[personnage]]
-nom = "Grand Ogre"
-camp = "PNJ"
-pv = 500
-defense = 11
-initiative = 5
-)";
-
-void ecrire(const fs::path &f, std::string_view texte) {
-    std::ofstream o{f, std::ios::binary};
-    o << texte;
-}
+const std::string roster_fixe = roster({alderic, gobelin, {"Grand Ogre", "PNJ", "500", 11, 5}});
 
 // A table of its own for each test.
 class Combat : public ::testing::Test {
 protected:
     Combat() {
-        ecrire(dossier.path() / "personnages.toml", roster);
+        ecrire(dossier.path() / "personnages.toml", roster_fixe);
         opts.env = {{"TIRANDELLE_DONNEES", DONNEES_EXEMPLE}, {"LANG", "C.UTF-8"}};
         opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TIRANDELLE_TABLE"};
     }
@@ -139,7 +116,7 @@ TEST_F(Combat, ARefusedCommandAppliesNothingAndEndsWithStatusTwo) {
 
 TEST_F(Combat, TheSameSeedRollsTheSameFight) {
     temp_dir autre{"combat-graine"};
-    ecrire(autre.path() / "personnages.toml", roster);
+    ecrire(autre.path() / "personnages.toml", roster_fixe);
     const strings cmds = {"--graine", "42", "A1", "4A2", "n", "s", "-8d6", "2-", "3-"};
     const auto a = run(cmds);
     const auto b = run_in(autre.path(), cmds);
@@ -183,26 +160,9 @@ TEST_F(Combat, UndoWorksAcrossRunsBackToTheStartAndANewFightIsKept) {
 }
 
 TEST_F(Combat, AccentedNamesAlignByTheirWidthOnScreen) {
-    ecrire(dossier.path() / "personnages.toml", R"(
-[[personnage]]
-nom = "Éléonore d'Aubépine"
-camp = "PJ"
-pv = 30
-defense = 15
-initiative = 2
-[[personnage]]
-nom = "Gob"
-camp = "PNJ"
-pv = 7
-defense = 9
-initiative = 0
-[[personnage]]
-nom = "Ŧhéödøra la Très Très Longue Nommée"
-camp = "PNJ"
-pv = 100
-defense = 19
-initiative = 0
-)");
+    ecrire(dossier.path() / "personnages.toml", roster({{"Éléonore d'Aubépine", "PJ", "30", 15, 2},
+                                                        {"Gob", "PNJ", "7", 9, 0},
+                                                        {"Ŧhéödøra la Très Très Longue Nommée", "PNJ", "100", 19, 0}}));
     const auto r = run({"A1", "A2", "A3", "1m1"});
     ASSERT_TRUE(r.status.ok()) << r.err;
     // Every line of the table ends its hit points (the field with "/") in
@@ -443,7 +403,7 @@ TEST_F(Combat, KilledAtRandomMomentsItComesBackAsAfterTheLastCommandShownOrTheNe
     for (int essai = 0; essai < 12; ++essai) {
         SCOPED_TRACE("essai " + std::to_string(essai));
         temp_dir d{"combat-tue"};
-        ecrire(d.path() / "personnages.toml", roster);
+        ecrire(d.path() / "personnages.toml", roster_fixe);
         const int apres = std::uniform_int_distribution<int>{0, static_cast<int>(cmds.size()) - 1}(hasard);
         const int micro = std::uniform_int_distribution<int>{0, 3000}(hasard);
         int vus = 0;
@@ -459,7 +419,7 @@ TEST_F(Combat, KilledAtRandomMomentsItComesBackAsAfterTheLastCommandShownOrTheNe
         // replayed on fresh tables, with the same seed.
         auto rejoue = [&](int n) {
             temp_dir r{"combat-rejoue"};
-            ecrire(r.path() / "personnages.toml", roster);
+            ecrire(r.path() / "personnages.toml", roster_fixe);
             std::string e;
             for (int i = 0; i < n; ++i) e += cmds[static_cast<std::size_t>(i)] + "\n";
             const auto res = run_in(r.path(), {"--graine", "1"}, e);

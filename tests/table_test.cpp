@@ -11,6 +11,7 @@
 #include "table/regles.hpp"
 #include "table/textes.hpp"
 
+#include "table_fixture.hpp"
 #include "temp_dir.hpp"
 #include "toolkit.h"
 
@@ -33,10 +34,7 @@ namespace {
 using namespace table;
 namespace fs = std::filesystem;
 
-void ecrire(const fs::path &f, std::string_view texte) {
-    std::ofstream o{f, std::ios::binary};
-    o << texte;
-}
+using testsupport::ecrire;
 
 // The message of the Erreur that f throws ("" if none).
 template <class F>
@@ -51,49 +49,11 @@ std::string erreur_de(F &&f) {
 
 // A table on a private folder, with the roster, conditions and rules of the
 // test, and commands applied as combat applies them.
-class Table {
+class Table : public testsupport::table_locale {
 public:
-    explicit Table(std::string_view regles = "") {
-        ecrire(dossier.path() / "regles.toml", regles);
-        ecrire(dossier.path() / "personnages.toml", R"(
-[[personnage]]
-nom = "Aldéric"
-camp = "PJ"
-pv = 30
-defense = 15
-initiative = 2
-[[personnage]]
-nom = "Gobelin"
-camp = "PNJ"
-pv = 7
-defense = 13
-initiative = 2
-[[personnage]]
-nom = "Ogre"
-camp = "PNJ"
-pv = 40
-defense = 11
-initiative = 5
-)");
-        ecrire(dossier.path() / "etats.toml", R"(
-[[etat]]
-nom = "Béni"
-[[etat]]
-nom = "Concentration"
-concentration = true
-)");
-        regles_ = lire_regles(dossier.path() / "regles.toml");
-        personnages_ = lire_personnages(dossier.path() / "personnages.toml");
-        etats_ = lire_etats(dossier.path() / "etats.toml");
-        base = std::make_unique<Base>(dossier.path());
-    }
+    explicit Table(std::string_view regles = "")
+        : table_locale{"table-test", {.personnages = personnages_toml, .regles = regles, .etats = etats_toml}} {}
 
-    Effet operator()(std::string_view ligne) {
-        Transaction t{*base};
-        Effet e = executer(t, lire_commande(ligne), Contexte{regles_, personnages_, etats_});
-        t.valider();
-        return e;
-    }
     Scene scene() { return base->scene(); }
     std::vector<std::string> ordre() {
         std::vector<std::string> r;
@@ -107,13 +67,16 @@ concentration = true
         return *c;
     }
 
-    testsupport::temp_dir dossier{"table-test"};
-    std::unique_ptr<Base> base;
-
 private:
-    Regles regles_;
-    std::vector<Personnage> personnages_;
-    std::vector<EtatDefini> etats_;
+    inline static const std::string personnages_toml =
+        testsupport::roster({testsupport::alderic, testsupport::gobelin, {"Ogre", "PNJ", "40", 11, 5}});
+    static constexpr std::string_view etats_toml = R"(
+[[etat]]
+nom = "Béni"
+[[etat]]
+nom = "Concentration"
+concentration = true
+)";
     Scene scene_;
 };
 
