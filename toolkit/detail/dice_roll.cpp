@@ -17,10 +17,8 @@
 // the caller passed: the first character that cannot belong to a sound
 // formula, or the start of the number or modifier that breaks a limit.
 
-#include "toolkit.h"
 #include "detail/dice.hpp"
 #include "detail/dice_grammar.hpp"
-#include "detail/platform.hpp"
 
 #if defined(__linux__)
 #include <sys/random.h>
@@ -31,8 +29,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
@@ -96,17 +92,6 @@ struct interval {
     std::int64_t lo;
     std::int64_t hi;
 };
-
-// Floor and ceiling of a / b (b not zero, and not -1 with a the smallest
-// value: the bounds check rules that out first).
-std::int64_t divide_floor(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-std::int64_t divide_ceil(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
-}
 
 enum class combine_result { ok, overflow, zero_divisor };
 
@@ -184,16 +169,7 @@ bool dice_bounds(term &t) {
     const std::int64_t extra = new_dice ? max_extra : 0;
     const std::int64_t t_min = n;
     const std::int64_t t_max = n + extra;
-    const auto kept = [&](std::int64_t rolled) -> std::int64_t {
-        switch (t.select) {
-        case select_kind::none: return rolled;
-        case select_kind::keep_high:
-        case select_kind::keep_low: return std::min<std::int64_t>(t.select_n, rolled);
-        case select_kind::drop_low:
-        case select_kind::drop_high: return rolled - t.select_n;
-        }
-        return rolled;
-    };
+    const auto kept = [&](std::int64_t rolled) -> std::int64_t { return t.kept(static_cast<int>(rolled)).count; };
     // The values one die can take, before minN and maxN.
     std::int64_t da = low;
     std::int64_t db = t.hi;
@@ -239,13 +215,8 @@ bool dice_bounds(term &t) {
             if (t.explode_on.meets(v)) exploding_below_zero = true;
         std::int64_t minus = kept(t_max);
         if (!exploding_below_zero) {
-            switch (t.select) {
-            case select_kind::none: minus = n; break;
-            case select_kind::keep_high:
-            case select_kind::keep_low: minus = std::min<std::int64_t>(t.select_n, n); break;
-            case select_kind::drop_low: minus = n - t.select_n; break;
-            case select_kind::drop_high: minus = n - t.select_n + std::min<std::int64_t>(t.select_n, extra); break;
-            }
+            minus = kept(n);
+            if (t.select == select_kind::drop_high) minus += std::min<std::int64_t>(t.select_n, extra);
         }
         if (__builtin_mul_overflow(minus, da, &lo_sum)) return false;
     }
@@ -754,7 +725,7 @@ rolled_face face(const term &t, const source &draw) {
     case reroll_kind::none: return {v, false};
     case reroll_kind::always:
         if (v > t.reroll_at) return {v, false};
-        return {uniform_face(draw, t.reroll_at + 1, t.hi), true};
+        return {uniform_face(draw, t.low(), t.hi), true};
     case reroll_kind::once:
         if (v > t.reroll_at) return {v, false};
         return {uniform_face(draw, t.lo, t.hi), true};
@@ -765,21 +736,10 @@ rolled_face face(const term &t, const source &draw) {
 // Marks the dice that keep or drop leaves out.  Among equal values the die
 // rolled first is kept.
 void select_dice(const term &t, die *dice, std::size_t n, std::vector<std::uint32_t> &order) {
-    std::size_t keep = n;
-    bool high = true;
-    switch (t.select) {
-    case select_kind::none: return;
-    case select_kind::keep_high: keep = std::min<std::size_t>(t.select_n, n); break;
-    case select_kind::keep_low:
-        keep = std::min<std::size_t>(t.select_n, n);
-        high = false;
-        break;
-    case select_kind::drop_low: keep = n - std::min<std::size_t>(t.select_n, n); break;
-    case select_kind::drop_high:
-        keep = n - std::min<std::size_t>(t.select_n, n);
-        high = false;
-        break;
-    }
+    if (t.select == select_kind::none) return;
+    const selection chosen = t.kept(static_cast<int>(n));
+    const auto keep = static_cast<std::size_t>(chosen.count);
+    const bool high = chosen.highest;
     order.resize(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
     const auto better = [&](std::uint32_t a, std::uint32_t b) {
@@ -901,23 +861,11 @@ void seed_generator(std::uint64_t seed) noexcept {
 }
 
 std::int64_t evaluate(const formula &f, std::span<const std::int64_t> term_values, std::vector<std::int64_t> &scratch) {
-    scratch.resize(f.nodes.size());
-    for (std::size_t k = 0; k < f.nodes.size(); ++k) {
-        const node &n = f.nodes[k];
-        const auto at = [&](int index) { return scratch[static_cast<std::size_t>(index)]; };
-        // Every partial result lies within the bounds checked by the parser,
-        // and no divisor can be zero.
-        switch (n.kind) {
-        case node_kind::term: scratch[k] = term_values[static_cast<std::size_t>(n.a)]; break;
-        case node_kind::add: scratch[k] = at(n.a) + at(n.b); break;
-        case node_kind::subtract: scratch[k] = at(n.a) - at(n.b); break;
-        case node_kind::multiply: scratch[k] = at(n.a) * at(n.b); break;
-        case node_kind::divide_down: scratch[k] = divide_floor(at(n.a), at(n.b)); break;
-        case node_kind::divide_up: scratch[k] = divide_ceil(at(n.a), at(n.b)); break;
-        case node_kind::negate: scratch[k] = -at(n.a); break;
-        case node_kind::group: scratch[k] = at(n.a); break;
-        }
-    }
+    // Every partial result lies within the bounds checked by the parser,
+    // and no divisor can be zero.
+    fold(
+        f, scratch, [&](std::size_t k) { return term_values[k]; },
+        [](const node &n, std::int64_t a, std::int64_t b) { return apply(n.kind, a, b); });
     return scratch.back();
 }
 
@@ -979,6 +927,8 @@ void append_node(const formula &f, const roll_result &r, int index, std::string 
     append_node(f, r, n.b, out);
 }
 
+}  // namespace
+
 void append_name(const formula &f, std::string &out) {
     out.append(f.text);
     if (!f.label.empty()) {
@@ -986,8 +936,6 @@ void append_name(const formula &f, std::string &out) {
         out.append(f.label);
     }
 }
-
-}  // namespace
 
 void format_line(const formula &f, const roll_result &r, std::string &out, std::string_view succes_word) {
     append_name(f, out);
@@ -1016,11 +964,15 @@ void append_json_string(std::string &out, std::string_view text) {
     out += '"';
 }
 
-void format_json(const formula &f, const roll_result &r, std::string &out) {
+void open_json(const formula &f, std::string &out) {
     out += "{\"formule\": ";
     append_json_string(out, f.text);
     out += ", \"libelle\": ";
     append_json_string(out, f.label);
+}
+
+void format_json(const formula &f, const roll_result &r, std::string &out) {
+    open_json(f, out);
     out += ", \"total\": ";
     append_number(out, r.total);
     out += f.pool ? ", \"succes\": true" : ", \"succes\": false";
