@@ -38,6 +38,8 @@
 // refused there, and rolling it can never fail.
 #pragma once
 
+#include "detail/dice_texts.hpp"  // succes_latin1
+
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -80,7 +82,8 @@ enum class fault : int {
 };
 inline constexpr fault last_fault = fault::loi_trop_grande;
 
-// Its French text, stored in Latin-1 (accented letters converted at output).
+// Its French text (from detail/dice_texts.hpp), stored in Latin-1: accented
+// letters are converted at output.
 const char *message(fault f) noexcept;
 
 enum class reroll_kind : std::uint8_t { none, always, once };
@@ -413,8 +416,6 @@ void append_json_string(std::string &out, std::string_view text);
 // The short form of a line, when the dice do not fit: TEXT " : ... = " TOTAL.
 void format_short_line(const formula &f, std::int64_t total, std::string &out, std::string_view succes_word);
 
-inline constexpr std::string_view succes_latin1 = " succ\xe8s";
-
 struct statistics {
     std::int64_t min = 0;
     std::int64_t max = 0;
@@ -450,8 +451,8 @@ fault exact_law(const formula &f, law &out);
 // The law for people, in Latin-1, lines ending in '\n', at most `width`
 // columns each (at least 60):
 //   TEXT [# LABEL] " : loi exacte"
-//   "moyenne 12,24 ; \xe9" "cart type 2,85 ; minimum 3 ; maximum 18 ; m\xe9" "diane 12"
-//   a header, then one row per total (or per range of totals, "10 \xe0 14",
+//   "moyenne 12,24 ; écart type 2,85 ; minimum 3 ; maximum 18 ; médiane 12"
+//   a header, then one row per total (or per range of totals, "10 à 14",
 //   when there would be more than max_rows): its chance, the chance of at
 //   least its smallest total, and a bar of '#' as long as its chance
 //   against the largest one.  Percentages with two decimals and a decimal

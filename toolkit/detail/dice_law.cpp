@@ -40,6 +40,7 @@
 // dice are not alike, and no exact method of ours stays cheap there.
 
 #include "detail/dice.hpp"
+#include "detail/dice_texts.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -565,14 +566,18 @@ std::string padded_left(const std::string &s, std::size_t width) {
 void format_law_chart(const formula &f, const law &l, std::string &out, int width) {
     const law_summary s = summarize(l);
     append_name(f, out);
-    out += " : loi exacte\n";
-    out += "moyenne " + french(s.mean, 2) +
-           " ; \xe9"
-           "cart type " +
-           french(s.deviation, 2) + " ; minimum " + std::to_string(s.min) + " ; maximum " + std::to_string(s.max) +
-           " ; m\xe9"
-           "diane " +
-           std::to_string(s.median) + "\n";
+    out += texts::law_title;
+    out += texts::law_mean;
+    out += french(s.mean, 2);
+    out += texts::law_deviation;
+    out += french(s.deviation, 2);
+    out += texts::law_minimum;
+    out += std::to_string(s.min);
+    out += texts::law_maximum;
+    out += std::to_string(s.max);
+    out += texts::law_median;
+    out += std::to_string(s.median);
+    out += '\n';
     // Rows of `step` consecutive totals from the smallest one.
     const std::int64_t span = s.max - s.min + 1;
     const std::int64_t step = (span + max_rows - 1) / max_rows;
@@ -588,11 +593,14 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
         double chance = 0.0;
         for (std::int64_t v = start; v <= end; ++v) chance += l.p[static_cast<std::size_t>(v - l.lo)];
         std::string label = std::to_string(start);
-        if (end > start) label += " \xe0 " + std::to_string(end);
+        if (end > start) {
+            label += texts::law_range;
+            label += std::to_string(end);
+        }
         rows.push_back({label, chance, std::max(0.0, 1.0 - below)});
         below += chance;
     }
-    std::size_t label_width = 5;  // "total"
+    std::size_t label_width = texts::law_total_column.size();
     double largest = 0.0;
     for (const row &r : rows) {
         label_width = std::max(label_width, r.label.size());
@@ -602,7 +610,8 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
     const std::size_t fixed = label_width + 2 + 8 + 2 + 10 + 2;
     const std::size_t bar_room =
         static_cast<std::size_t>(width) > fixed + 10 ? static_cast<std::size_t>(width) - fixed : 10;
-    out += padded_left("total", label_width) + "    chance    au moins\n";
+    out += padded_left(std::string{texts::law_total_column}, label_width);
+    out += texts::law_other_columns;
     for (const row &r : rows) {
         out += padded_left(r.label, label_width);
         out += "  " + padded_left(percent(r.chance), 6) + " %";

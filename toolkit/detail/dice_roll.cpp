@@ -19,6 +19,7 @@
 
 #include "detail/dice.hpp"
 #include "detail/dice_grammar.hpp"
+#include "detail/dice_texts.hpp"
 
 #if defined(__linux__)
 #include <sys/random.h>
@@ -39,46 +40,7 @@ namespace toolkit::detail::dice {
 
 namespace {
 
-// The French texts of the faults, in the order of enum fault, stored in
-// Latin-1.  (A hex escape swallows every hex digit after it, hence the
-// literals split after each one.)
-constexpr std::array<const char *, 20> messages = {
-    "aucune erreur",
-    "formule vide",
-    "caract\xe8"
-    "re inattendu",
-    "nombre attendu",
-    "nombre de faces, % ou F attendu apr\xe8"
-    "s d",
-    "nombre trop grand",
-    "nombre de d\xe9"
-    "s hors limites (1 \xe0 1000)",
-    "nombre de faces hors limites (2 \xe0 1000000)",
-    "nombre de r\xe9p\xe9titions hors limites (1 \xe0 1000)",
-    "plus de d\xe9"
-    "s gard\xe9"
-    "s ou \xe9"
-    "cart\xe9"
-    "s que de d\xe9"
-    "s lanc\xe9"
-    "s",
-    "relance sans fin : toutes les faces la d\xe9"
-    "clenchent",
-    "modificateur d\xe9"
-    "j\xe0 donn\xe9 pour ce terme",
-    "r\xe9sultat hors limites (64 bits)",
-    "tampon trop petit pour le r\xe9sultat",
-    "\xe9"
-    "criture impossible",
-    "division par z\xe9ro possible : le diviseur peut valoir 0",
-    "explosion sans fin : toutes les faces atteignent le seuil",
-    "parenth\xe8se fermante attendue",
-    "plancher (min) au-dessus du plafond (max)",
-    "loi trop grande pour \xea"
-    "tre calcul\xe9"
-    "e exactement",
-};
-static_assert(messages.size() == static_cast<std::size_t>(last_fault) + 1);
+static_assert(texts::faults.size() == static_cast<std::size_t>(last_fault) + 1);
 
 constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 
@@ -840,7 +802,7 @@ void append_tail(const formula &f, std::int64_t total, std::string &out, std::st
 
 const char *message(fault f) noexcept {
     const auto k = static_cast<std::size_t>(f);
-    return k < messages.size() ? messages[k] : "erreur inconnue";
+    return k < texts::faults.size() ? texts::faults[k].data() : texts::unknown_fault.data();
 }
 
 outcome parse(std::string_view text, formula &f) { return parser{text, f}.run(); }
