@@ -75,7 +75,7 @@ std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcep
 // The form that standard output needs, with the same bounds as
 // latin1_to_display: the display rule, except on Windows when standard
 // output is a console, where it is the console's output code page (see
-// latin1_to_code_page).  Asked at every call: another program (chcp) may
+// latin1_to_code_page in latin1_windows.hpp).  Asked at every call: another program (chcp) may
 // change the code page at any time.
 std::size_t latin1_for_stdout(std::string_view src, std::span<char> dst) noexcept;
 
@@ -114,17 +114,5 @@ void puts_converted(const char *msg, char *scratch);
 // Removes the first occurrence of pattern from text, through work (of
 // work_size bytes, left holding the tail after the pattern).
 void erase_first(char *text, const char *pattern, char *work, std::size_t work_size) noexcept;
-
-#if defined(_WIN32)
-// For a Windows console whose output code page is code_page: every
-// character of src written as that code page has it, '?' when it has none
-// (never a look-alike: a best fit shows the infinity sign as the digit 8).
-// A well-formed UTF-8 sequence is one character; every other byte is the
-// Latin-1 character of that value.  In code page 1252 (what
-// accent_redir_dos sets) and 28591 those bytes go as they are: both place
-// the Latin-1 letters at their Latin-1 values.  ASCII always goes as it is.
-// Same bounds and result as latin1_to_display.
-std::size_t latin1_to_code_page(std::string_view src, std::span<char> dst, unsigned code_page) noexcept;
-#endif
 
 }  // namespace toolkit::detail

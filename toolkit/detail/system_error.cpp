@@ -4,6 +4,8 @@
 
 #include "detail/system_error.hpp"
 
+#include "detail/descriptors.hpp"
+
 #include "detail/latin1_text.hpp"
 
 #include "detail/latin1.hpp"
@@ -13,11 +15,6 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstddef>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #if defined(__GLIBC__)
 #include <errno.h>  // program_invocation_short_name
@@ -117,42 +114,6 @@ namespace {
 // The error number of the first failed flush of standard output by the
 // toolkit; written by flush_stdout only.
 int first_output_error = 0;
-
-// Why writes to descriptor fd fail, asked without writing anything: a
-// descriptor that is closed, or open for reading only, or a device that
-// refuses even an empty write (/dev/full).  0 when nothing shows.
-int descriptor_failure(int fd) noexcept {
-#if defined(_WIN32)
-    (void)fd;
-    return 0;
-#else
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return errno;
-    if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
-    if (::write(fd, "", 0) < 0) return errno;
-    return 0;
-#endif
-}
-
-#if !defined(_WIN32)
-// A program started with standard input, output or error closed would give
-// that number to the next file it opens, and its printf would then write
-// into that file (a notice, a database).  Each closed one is held by
-// /dev/null before main, opened the other way round, so that the program
-// still sees what it was given: writes to a closed output fail (EBADF, said
-// by the check at the end), reads from a closed input fail.
-[[gnu::constructor]] void hold_closed_standard_descriptors() {
-    for (const int fd : {0, 1, 2}) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (held >= 0 && held != fd) {
-            // A lower one was closed too and took this one's place first:
-            // not possible in this order, but never keep a stray descriptor.
-            ::close(held);
-        }
-    }
-}
-#endif
 
 }  // namespace
 
