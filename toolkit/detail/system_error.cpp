@@ -6,7 +6,7 @@
 
 #include "detail/descriptors.hpp"
 
-#include "detail/latin1_text.hpp"
+#include "detail/system_error_texts.hpp"
 
 #include "detail/latin1.hpp"
 
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 #if defined(__GLIBC__)
 #include <errno.h>  // program_invocation_short_name
@@ -23,87 +24,17 @@
 namespace toolkit::detail {
 
 namespace {
-
-// A text of the table, converted at compile time (latin1_text.hpp), in a
-// room of one size for all of them.
-struct latin1_text {
-    static constexpr std::size_t capacity = error_text_size;
-    std::array<char, capacity> bytes{};
-    std::size_t size = 0;
-
-    template <std::size_t N>
-    consteval latin1_text(const char (&utf8)[N])  // NOLINT: implicit on purpose, for the table
-        : size{utf8_to_latin1(utf8, N - 1, bytes.data(), capacity)} {}
-    constexpr std::string_view view() const { return {bytes.data(), size}; }
-};
-
-struct error_entry {
-    int number;
-    latin1_text text;
-};
-
-// Looked up by number, in no order: a number a platform lacks is left out
-// of its build.
-constexpr error_entry errors[] = {
-    {0, "aucune erreur"},
-    {ENOSPC, "plus de place sur le disque"},
-    {EIO, "erreur d'entrée-sortie"},
-    {EPIPE, "plus personne ne lit la sortie"},
-    {EBADF, "descripteur fermé ou inutilisable"},
-    {EACCES, "permission refusée"},
-    {EPERM, "opération non permise"},
-    {EROFS, "système de fichiers en lecture seule"},
-    {ENOENT, "fichier ou dossier introuvable"},
-#ifdef EDQUOT
-    {EDQUOT, "quota de disque dépassé"},
-#endif
-    {EFBIG, "fichier trop gros"},
-    {ENOMEM, "mémoire insuffisante"},
-    {EINTR, "appel interrompu par un signal"},
-    {EAGAIN, "ressource momentanément indisponible"},
-    {ENOTDIR, "un élément du chemin n'est pas un dossier"},
-    {EISDIR, "c'est un dossier"},
-    {EEXIST, "le fichier existe déjà"},
-    {ENXIO, "périphérique absent"},
-    {ENODEV, "périphérique inconnu"},
-    {ENOTTY, "ce n'est pas un terminal"},
-    {EINVAL, "argument incorrect"},
-    {EMFILE, "trop de fichiers ouverts par le programme"},
-    {ENFILE, "trop de fichiers ouverts sur le système"},
-    {ENAMETOOLONG, "nom de fichier trop long"},
-    {EBUSY, "périphérique ou ressource occupé"},
-    {ESPIPE, "déplacement impossible dans un tube"},
-    {E2BIG, "liste d'arguments trop longue"},
-    {ENOEXEC, "fichier exécutable incorrect"},
-    {ECHILD, "aucun processus fils"},
-    {EDEADLK, "interblocage évité"},
-#ifdef ELOOP
-    {ELOOP, "trop de liens symboliques"},
-#endif
-#ifdef ENODATA
-    {ENODATA, "aucune donnée disponible"},
-#endif
-#ifdef ETIMEDOUT
-    {ETIMEDOUT, "délai dépassé"},
-#endif
-#ifdef ECONNRESET
-    {ECONNRESET, "connexion réinitialisée"},
-#endif
-#ifdef ENOTCONN
-    {ENOTCONN, "pas de connexion"},
-#endif
-};
-
-// No degree sign: the display rule turns only letters into UTF-8, and a
-// stray Latin-1 byte would reach a UTF-8 terminal as it is.
-constexpr latin1_text generic_text = "erreur système numéro";
-
+namespace texts = system_error_texts;
 }  // namespace
 
+// Every text leaves room for its terminator in the caller's room.
+static_assert(std::all_of(std::begin(texts::errors), std::end(texts::errors),
+                          [](const texts::error_entry &e) { return e.text.size() < error_text_size; }));
+
 std::string_view error_text(int number, std::span<char, error_text_size> room) noexcept {
-    for (const auto &e : errors)
-        if (e.number == number) return e.text.view();
-    const std::string_view head = generic_text.view();
+    for (const auto &e : texts::errors)
+        if (e.number == number) return e.text;
+    const std::string_view head = texts::generic;
     std::copy(head.begin(), head.end(), room.begin());
     const int n = std::snprintf(room.data() + head.size(), room.size() - head.size(), " %d", number);
     return {room.data(), head.size() + static_cast<std::size_t>(n > 0 ? n : 0)};
@@ -153,8 +84,7 @@ int finish_output(std::string_view program) noexcept {
         append(program.substr(0, 200));
         append(" : ");
     }
-    static constexpr latin1_text cannot_write = "écriture impossible sur la sortie : ";
-    append(cannot_write.view());
+    append(texts::cannot_write);
     std::array<char, error_text_size> room{};
     append(error_text(failed, room));
     append("\n");
