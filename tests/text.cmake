@@ -45,3 +45,9 @@ if(NOT WIN32)
             ${PROJECT_SOURCE_DIR}/toolkit/toolkit.h)
   set_tests_properties(toolkit_symbols.only_declared_names_leave_the_library PROPERTIES TIMEOUT 30)
 endif()
+
+# The display rule in the manual page is the conversion's own: each byte
+# range the page names is held against what the conversion does with it.
+# The page is the same for every build: checked on Linux only.
+toolkit_add_test(text_display_rule_doc_test SOURCES text_display_rule_doc_test.cpp TIMEOUT 30)
+target_compile_definitions(text_display_rule_doc_test PRIVATE MAN_DIR="${PROJECT_SOURCE_DIR}/share/man")

@@ -23,20 +23,6 @@ constexpr std::size_t first_high_byte(std::uint64_t high_bits) noexcept {
         return static_cast<std::size_t>(std::countl_zero(high_bits)) / 8;
 }
 
-// Bytes of src the display rule takes as one character at i: 2 for C3 and
-// its partner (1 when C3 ends the text), the sequence's length for any
-// other well-formed sequence (two bytes from C2 up: copied byte by byte,
-// but one character all the same), else 1.  A cut never falls inside it.
-constexpr std::size_t display_step(std::string_view src, std::size_t i) noexcept {
-    const unsigned char b = byte_at(src, i);
-    if (b == 0xC3) return i + 1 < src.size() ? 2 : 1;
-    if (b >= 0xC2) {
-        const std::size_t n = utf8_sequence_length(src, i);
-        return n != 0 ? n : 1;
-    }
-    return 1;
-}
-
 }  // namespace
 
 std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcept {
@@ -70,25 +56,16 @@ std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcep
             continue;
         }
 
-        const unsigned char b = byte_at(src, i);
-        std::size_t step = 1;
-        if (b >= 0xE0) {
-            // A Latin-1 letter, unless a well-formed sequence starts here;
-            // a letter followed by no continuation byte, the case of nearly
-            // every French letter, is told at once.
-            if (b <= 0xF4 && i + 1 < len && (byte_at(src, i + 1) & 0xC0) == 0x80) [[unlikely]]
-                step = std::max<std::size_t>(utf8_sequence_length(src, i), 1);
-            if (step == 1) {
-                if (j + 2 > room) break;
-                out[j++] = static_cast<char>(0xC3);
-                out[j++] = static_cast<char>(b - 0x40);
-                ++i;
-                continue;
-            }
-        } else if (b >= 0xC2) {
-            step = display_step(src, i);
+        const display_char c = display_rule(src, i);
+        if (c.widened) {
+            if (j + 2 > room) break;
+            out[j++] = static_cast<char>(0xC3);
+            out[j++] = static_cast<char>(byte_at(src, i) - 0x40);
+            ++i;
+            continue;
         }
         // C3 with its partner, a whole UTF-8 sequence, or 80..DF alone: copied.
+        const std::size_t step = c.length;
         if (j + step > room) break;
         for (std::size_t k = 0; k < step; ++k) out[j + k] = in[i + k];
         i += step;
@@ -102,7 +79,7 @@ std::size_t display_prefix(std::string_view src, std::size_t limit) noexcept {
     if (src.size() <= limit) return src.size();
     std::size_t i = 0;
     while (i < limit) {
-        const std::size_t step = display_step(src, i);
+        const std::size_t step = display_rule(src, i).length;
         if (i + step > limit) break;
         i += step;
     }

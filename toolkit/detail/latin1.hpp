@@ -65,6 +65,26 @@ constexpr std::size_t utf8_sequence_length(std::string_view text, std::size_t i)
     return 0;
 }
 
+// The rule above for the character that begins at src[i] (i < size):
+// how many bytes of src it takes, and whether it is a Latin-1 lower-case
+// letter, written C3 then the byte minus 0x40; every other character is
+// copied as it is.  The conversion and the cuts both go by it.
+struct display_char {
+    std::size_t length;
+    bool widened;
+};
+constexpr display_char display_rule(std::string_view src, std::size_t i) noexcept {
+    const auto b = static_cast<unsigned char>(src[i]);
+    if (b < 0xC2) return {1, false};
+    if (b == 0xC3) return {i + 1 < src.size() ? 2U : 1U, false};
+    // A letter followed by no continuation byte, the case of nearly every
+    // French letter, is told at once.
+    if (b >= 0xE0 && (b > 0xF4 || i + 1 >= src.size() || (static_cast<unsigned char>(src[i + 1]) & 0xC0) != 0x80))
+        return {1, true};
+    const std::size_t n = utf8_sequence_length(src, i);
+    return n != 0 ? display_char{n, false} : display_char{1, b >= 0xE0};
+}
+
 // Converts src by the rule above into dst and terminates it.  Writes at
 // most dst.size() bytes, terminator included, cut between characters; when
 // the whole conversion fits, nothing past its terminator is written.
