@@ -50,6 +50,7 @@
 
 #include "toolkit.h"
 
+#include "detail/ascii.hpp"
 #include "detail/calc_number.hpp"
 #include "detail/latin1.hpp"
 #include "detail/calc_texts.hpp"
@@ -91,7 +92,7 @@ static_assert(static_cast<int>(sentinel_erreur) == TOOLKIT_AUCUNE_VALEUR &&
 using fault = code_calc;
 constexpr fault no_fault = CALC_VALEUR;
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }  // the POSIX digits only
+using toolkit::detail::is_digit;
 
 // The running state of one open group.  Written whole when the group opens,
 // so the table needs no clearing: only the entries [0, depth] are read.

@@ -10,6 +10,7 @@
 // toolkit text (detail/latin1_text.hpp).
 #pragma once
 
+#include "detail/ascii.hpp"
 #include "detail/latin1_text.hpp"
 
 #include <array>
@@ -116,9 +117,8 @@ inline constexpr std::array help_rows{
 // (both cases of each letter), the digits and the blanks.  The formula
 // entry mode takes these keys.
 constexpr bool formula_character(char c) {
-    if (c >= '0' && c <= '9') return true;
-    if (c == ' ') return true;
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (is_digit(c) || c == ' ') return true;
+    const char lower = ascii_lower(c);
     for (const token &t : tokens)
         for (const char k : t.text)
             if (k == lower) return true;

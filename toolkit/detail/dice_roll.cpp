@@ -17,6 +17,7 @@
 // the caller passed: the first character that cannot belong to a sound
 // formula, or the start of the number or modifier that breaks a limit.
 
+#include "detail/ascii.hpp"
 #include "detail/dice.hpp"
 #include "detail/dice_grammar.hpp"
 #include "detail/dice_texts.hpp"
@@ -45,8 +46,6 @@ static_assert(texts::faults.size() == static_cast<std::size_t>(last_fault) + 1);
 constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Range of a value.  The operators combine ranges with overflow checks: a
 // result that could leave 64 bits is refused, never wrapped.
@@ -277,7 +276,7 @@ private:
                 continue;
             if (s_.size() - i_ < t.text.size()) continue;
             bool same = true;
-            for (std::size_t k = 0; k < t.text.size() && same; ++k) same = lower(s_[i_ + k]) == t.text[k];
+            for (std::size_t k = 0; k < t.text.size() && same; ++k) same = ascii_lower(s_[i_ + k]) == t.text[k];
             if (same) best = {t.what, t.text.size()};
         }
         return best;
@@ -312,7 +311,7 @@ private:
     bool parse_repeat() {
         std::size_t j = i_;
         while (j < s_.size() && is_digit(s_[j])) ++j;
-        if (j > i_ && j < s_.size() && lower(s_[j]) == 'x') {
+        if (j > i_ && j < s_.size() && ascii_lower(s_[j]) == 'x') {
             const std::size_t start = i_;
             const number n = read_number();
             if (n.too_large || n.value < 1 || n.value > static_cast<std::uint64_t>(max_repeat)) {
@@ -397,7 +396,7 @@ private:
                 kind = op.what == sign::add ? node_kind::add : node_kind::subtract;
                 i_ += op.length;
                 skip_blanks();
-            } else if (i_ > after && (is_digit(peek()) || lower(peek()) == 'd' || peek() == '(')) {
+            } else if (i_ > after && (is_digit(peek()) || ascii_lower(peek()) == 'd' || peek() == '(')) {
                 op_at = after + 1;  // blanks between two terms add them
             } else {
                 fail(fault::caractere, i_ + 1);
