@@ -7,7 +7,7 @@
 #include "toolkit.h"
 #include "capture.hpp"
 #include "temp_dir.hpp"
-#include "detail/win_queries.hpp"
+#include "detail/shell_queries.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -70,7 +70,7 @@ TEST(winshell_reading, user_name_is_the_last_component_of_the_first_line) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch_file(folder, c.bytes);
         auto buf = garbage_buffer();
-        EXPECT_EQ(user_name_from(path.c_str(), buf.data()), buf.data());
+        EXPECT_EQ(user_name_from(path.c_str(), buf.data(), chfunc), buf.data());
         EXPECT_STREQ(buf.data(), c.expected);
     }
 }
@@ -101,7 +101,7 @@ TEST(winshell_reading, unreadable_scratch_file_gives_the_empty_text) {
     const temp_folder folder;
     const std::string missing = (folder.path() / "absent.tmp").string();
     auto user = garbage_buffer();
-    EXPECT_STREQ(user_name_from(missing.c_str(), user.data()), "");
+    EXPECT_STREQ(user_name_from(missing.c_str(), user.data(), chfunc), "");
     auto drive = garbage_buffer();
     EXPECT_STREQ(system_drive_from(missing.c_str(), drive.data()), "");
 }
@@ -113,7 +113,7 @@ TEST(winshell_reading, overlong_first_line_stays_within_the_buffer) {
     const std::string path = scratch_file(folder, std::string(300, 'a') + "\r\n");
     std::array<char, TOOLKIT_LIGNE_SIZE + 8> buf;
     buf.fill('#');
-    user_name_from(path.c_str(), buf.data());
+    user_name_from(path.c_str(), buf.data(), chfunc);
     EXPECT_EQ(std::string(buf.data()), std::string(TOOLKIT_LIGNE_SIZE - 1, 'a'));
     EXPECT_EQ(buf[TOOLKIT_LIGNE_SIZE], '#');
 }
