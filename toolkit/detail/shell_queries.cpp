@@ -6,7 +6,7 @@
 #include "detail/shell_queries.hpp"
 
 #include "toolkit.h"
-#include "detail/latin1.hpp"
+#include "detail/path_component.hpp"
 
 #include <algorithm>
 #include <array>
@@ -47,18 +47,14 @@ void read_first_line(const char *path, std::span<char> line) noexcept {
 }
 
 void keep_last_component(char *path, const char *separator, std::span<char> work) noexcept {
-    const std::string_view sep{separator};
-    if (sep.empty()) return;
-    // A trailing separator goes when the path has another one before it:
-    // /home/joueur/ names joueur, but a root such as C:\ or / has no name.
-    std::string_view text{path};
-    while (text.size() > sep.size() && text.ends_with(sep) &&
-           text.substr(0, text.size() - sep.size()).find(sep) != std::string_view::npos) {
-        text.remove_suffix(sep.size());
-    }
-    path[text.size()] = '\0';
-    // Each cut drops the first separator and everything before it.
-    while (std::strstr(path, separator) != nullptr) erase_first(path, separator, work.data(), work.size());
+    const std::string_view whole{path};
+    const std::string_view name = last_component(whole, separator);
+    if (name.size() == whole.size()) return;  // nothing to cut: work untouched
+    // The name moves to the front; work is left holding it too, as the cuts
+    // through it always left it.
+    std::memmove(path, name.data(), name.size());
+    path[name.size()] = '\0';
+    if (name.size() < work.size()) std::memcpy(work.data(), path, name.size() + 1);
 }
 
 char *user_name_from(const char *scratch_path, char *buf, std::span<char> work) noexcept {
