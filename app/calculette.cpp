@@ -16,6 +16,7 @@
 // toolkit's error sentinel, is also a result a player may well get.
 
 #include "toolkit.h"
+#include "detail/latin1_text.hpp"
 
 #include <array>
 #include <charconv>
@@ -29,42 +30,39 @@
 
 namespace {
 
-// The player's texts, stored in Latin-1 like every text of the suite and
-// converted by putsacc on the way out.  The introduction fits one line of
-// the 80-column window, with the cursor's column to spare.
-constexpr char introduction[] =
-    "Formule sans Maj, puis Entr\xe9"
-    "e ; les fl\xe8"
-    "ches rappellent les pr\xe9"
-    "c\xe9"
-    "dentes.\n";
-constexpr char rien[] = "Rien \xe0 calculer.\n";
+// The player's texts, in one place: written in UTF-8 so that grep finds
+// them, stored as the Latin-1 bytes every text of the suite is (converted
+// at compile time) and converted by putsacc on the way out.
+namespace texts {
+
+using toolkit::detail::operator""_latin1;
+
+// The window's title and banner.
+constexpr const char *title = "Calculette";
+constexpr const char *banner = "Calculette de table de jeu"_latin1.data();
+// The introduction fits one line of the 80-column window, with the
+// cursor's column to spare.
+constexpr const char *introduction =
+    "Formule sans Maj, puis Entrée ; les flèches rappellent les précédentes.\n"_latin1.data();
+constexpr const char *rien = "Rien à calculer.\n"_latin1.data();
 // Results beyond the float range: infinity and NaN are no numbers a player
 // can use.  NaN comes only from such results meeting (an infinity minus
 // itself, or times zero): a division by zero is an error of its own.
-constexpr char trop_grand[] =
-    "R\xe9"
-    "sultat hors de port\xe9"
-    "e : plus de 3.4e38.\n";
-constexpr char trop_petit[] =
-    "R\xe9"
-    "sultat hors de port\xe9"
-    "e : moins de -3.4e38.\n";
-constexpr char indetermine[] =
-    "R\xe9"
-    "sultat ind\xe9"
-    "termin\xe9 : un nombre ou un calcul d\xe9"
-    "passe 3.4e38.\n";
+constexpr const char *trop_grand = "Résultat hors de portée : plus de 3.4e38.\n"_latin1.data();
+constexpr const char *trop_petit = "Résultat hors de portée : moins de -3.4e38.\n"_latin1.data();
+constexpr const char *indetermine = "Résultat indéterminé : un nombre ou un calcul dépasse 3.4e38.\n"_latin1.data();
+
+}  // namespace texts
 
 // The shortest text that reads back as the same float: 0.1+0.2 shows 0.3,
 // 1/3 shows 0.33333334, 16777216 shows in full.
 void show_result(float value) {
     if (std::isnan(value)) {
-        putsacc(indetermine);
+        putsacc(texts::indetermine);
         return;
     }
     if (std::isinf(value)) {
-        putsacc(value > 0 ? trop_grand : trop_petit);
+        putsacc(value > 0 ? texts::trop_grand : texts::trop_petit);
         return;
     }
     char text[32];
@@ -107,7 +105,7 @@ int answer_lines() {
         resultat_calc r;
         switch (evalue_calc(line.c_str(), &r)->code) {
         case CALC_VALEUR: show_result(r.valeur); break;
-        case CALC_VIDE: putsacc(rien); break;
+        case CALC_VIDE: putsacc(texts::rien); break;
         case CALC_QUITTER: return fin_sortie("calculette");
         default:
             putsacc(r.message);
@@ -130,8 +128,8 @@ bool input_is_lines() {
 
 int main(int argc, char *argv[]) {
     if (input_is_lines()) return answer_lines();
-    Titre(argc, argv, "Calculette", "Calculette de table de jeu", "F0");
-    putsacc(introduction);
+    Titre(argc, argv, texts::title, texts::banner, "F0");
+    putsacc(texts::introduction);
     std::array<char, TOOLKIT_LIGNE_SIZE> ligne{};
     for (;;) {
         std::fputs("> ", stdout);
@@ -141,7 +139,7 @@ int main(int argc, char *argv[]) {
         resultat_calc r;
         switch (evalue_calc(ligne.data(), &r)->code) {
         case CALC_VALEUR: show_result(r.valeur); break;
-        case CALC_VIDE: putsacc(rien); break;
+        case CALC_VIDE: putsacc(texts::rien); break;
         case CALC_QUITTER:
             return fin_sortie("calculette");  // the entry quits first; kept for a line that starts with q
         default: show_error(r); break;

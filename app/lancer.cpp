@@ -24,6 +24,7 @@
 // lines are still rolled); 1 when the output cannot be written.
 
 #include "toolkit.h"
+#include "detail/latin1_text.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -42,52 +43,75 @@ constexpr int status_write_failed = 1;
 constexpr int status_bad_input = 2;
 constexpr const char *program = "lancer";
 
-// The usage text, in Latin-1, one line each; the notation's lines come
-// from the dice unit's table (des_grammaire) where "@notation" stands.
-constexpr const char *usage[] = {
-    "Usage : lancer [OPTIONS] [--] [FORMULE...]",
-    "Lance les d\xe9s de chaque formule et affiche une ligne par lancer : les d\xe9s",
-    "dans l'ordre, ceux qui sont \xe9"
-    "cart\xe9s entre parenth\xe8ses, puis \"= \" et le total.",
-    "Sans formule, lit une formule par ligne sur l'entr\xe9"
-    "e standard quand ce n'est",
-    "pas un terminal ; sinon ouvre sa fen\xeatre et lit les formules tap\xe9"
-    "es (q pour",
-    "quitter, m devant une formule pour sa loi exacte).",
-    "",
-    "Formules (lettres en majuscules ou minuscules) :",
-    "@notation",
-    "",
-    "Options :",
-    "  --graine N  fixe la graine du tirage, pour rejouer les m\xeames lancers",
-    "  --total     n'affiche que le total de chaque lancer",
-    "  --json      un objet JSON par lancer : formule, d\xe9s et leur sort, total",
-    "  --stats     la loi exacte de chaque formule au lieu d'un lancer",
-    "              (avec --json : moyenne, ecart_type, min, max, loi)",
-    "  --fenetre   lance les formules donn\xe9"
-    "es dans la fen\xeatre, puis lit les suivantes",
-    "  --          la suite n'est que des formules, m\xeame commen\xe7"
-    "ant par -",
-    "  -h, --aide  affiche cette aide",
-    "",
-    "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lanc\xe9) ;",
-    "1 si la sortie ne peut pas \xea"
-    "tre \xe9"
-    "crite.",
+// The program's texts, in one place: written in UTF-8 so that grep finds
+// them, stored as the Latin-1 bytes every text of the suite is (converted
+// at compile time) and converted for display on the way out.
+namespace texts {
+
+using toolkit::detail::operator""_latin1;
+
+// The usage, one line each; the notation's lines come from the dice unit's
+// table (des_grammaire) where "@notation" stands.
+constexpr std::string_view notation = "@notation";
+constexpr std::string_view usage[] = {
+    "Usage : lancer [OPTIONS] [--] [FORMULE...]"_latin1,
+    "Lance les dés de chaque formule et affiche une ligne par lancer : les dés"_latin1,
+    "dans l'ordre, ceux qui sont écartés entre parenthèses, puis \"= \" et le total."_latin1,
+    "Sans formule, lit une formule par ligne sur l'entrée standard quand ce n'est"_latin1,
+    "pas un terminal ; sinon ouvre sa fenêtre et lit les formules tapées (q pour"_latin1,
+    "quitter, m devant une formule pour sa loi exacte)."_latin1,
+    ""_latin1,
+    "Formules (lettres en majuscules ou minuscules) :"_latin1,
+    notation,
+    ""_latin1,
+    "Options :"_latin1,
+    "  --graine N  fixe la graine du tirage, pour rejouer les mêmes lancers"_latin1,
+    "  --total     n'affiche que le total de chaque lancer"_latin1,
+    "  --json      un objet JSON par lancer : formule, dés et leur sort, total"_latin1,
+    "  --stats     la loi exacte de chaque formule au lieu d'un lancer"_latin1,
+    "              (avec --json : moyenne, ecart_type, min, max, loi)"_latin1,
+    "  --fenetre   lance les formules données dans la fenêtre, puis lit les suivantes"_latin1,
+    "  --          la suite n'est que des formules, même commençant par -"_latin1,
+    "  -h, --aide  affiche cette aide"_latin1,
+    ""_latin1,
+    "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lancé) ;"_latin1,
+    "1 si la sortie ne peut pas être écrite."_latin1,
 };
 
-// Messages of this program, in Latin-1.
-constexpr const char *msg_refused =
-    "\" refus\xe9"
-    "e en position ";
-constexpr const char *msg_bad_seed = "\" (un nombre de 0 \xe0 4294967295)";
-constexpr const char *msg_unknown_option = "\" (lancer --aide pour l'aide)";
-constexpr const char *msg_exclusive =
-    "--total, --json et --stats ne se combinent pas ainsi (lancer --aide pour l'aide)";
-constexpr const char *msg_read_failed =
-    "lecture impossible sur l'entr\xe9"
-    "e : ";
-constexpr const char *msg_nothing = "Rien \xe0 lancer.\n";
+// On standard error, each after "lancer", the pieces around what is named:
+//   lancer : formule "F" refusée en position P : MESSAGE
+//   lancer : graine incorrecte "G" (un nombre de 0 à 4294967295)
+//   lancer : option inconnue "O" (lancer --aide pour l'aide)
+//   lancer : --total, --json et --stats ne se combinent pas ainsi (...)
+//   lancer : lecture impossible sur l'entrée : SYSTEM ERROR
+constexpr const char *refused = " : formule \""_latin1.data();
+constexpr const char *refused_at = "\" refusée en position "_latin1.data();
+constexpr const char *bad_seed = " : graine incorrecte \""_latin1.data();
+constexpr const char *bad_seed_hint = "\" (un nombre de 0 à 4294967295)"_latin1.data();
+constexpr const char *unknown_option = " : option inconnue \""_latin1.data();
+constexpr const char *unknown_option_hint = "\" (lancer --aide pour l'aide)"_latin1.data();
+constexpr const char *exclusive =
+    "--total, --json et --stats ne se combinent pas ainsi (lancer --aide pour l'aide)"_latin1.data();
+constexpr const char *read_failed = "lecture impossible sur l'entrée : "_latin1.data();
+
+// The window's title, its banner and its introduction.
+constexpr const char *title = "Lancer";
+constexpr const char *banner = "Lancer de dés"_latin1.data();
+constexpr const char *introduction =
+    "Tapez une formule sans Maj : 1d20+5, 4d6kh3, 8d6/2... ; m devant une\n"
+    "formule donne sa loi exacte ; les flèches rappellent les précédentes.\n"_latin1.data();
+// A formula typed in the window:
+//   nothing:         "Rien à lancer."
+//   refused:         a caret under the fault, "Erreur : MESSAGE", the pause
+//   law too large:   "F : MESSAGE ; minimum A, moyenne [estimée ]M, maximum B"
+constexpr const char *nothing = "Rien à lancer.\n"_latin1.data();
+constexpr const char *typed_error = "Erreur : "_latin1.data();
+constexpr const char *large_minimum = " ; minimum "_latin1.data();
+constexpr const char *large_mean = ", moyenne "_latin1.data();
+constexpr const char *large_estimated = "estimée "_latin1.data();
+constexpr const char *large_maximum = ", maximum "_latin1.data();
+
+}  // namespace texts
 
 // Writes a Latin-1 text to a stream, converted for display.  A failed
 // write is found at the end, by fin_sortie for standard output.
@@ -136,7 +160,7 @@ std::string excerpt(std::string_view formula, int position) {
 }
 
 void report_formula(std::string_view formula, int statut, int position) {
-    write_converted(stderr, std::string{program} + " : formule \"" + excerpt(formula, position) + msg_refused +
+    write_converted(stderr, std::string{program} + texts::refused + excerpt(formula, position) + texts::refused_at +
                                 std::to_string(position) + " : " + des_message(statut) + "\n");
 }
 
@@ -230,7 +254,7 @@ int roll_lines(output out) {
         if (std::fflush(stdout) != 0) break;
     }
     if (read_errno != 0) {
-        write_converted(stderr, std::string{program} + " : " + msg_read_failed + message_errno(read_errno) + "\n");
+        write_converted(stderr, std::string{program} + " : " + texts::read_failed + message_errno(read_errno) + "\n");
         failed = status_write_failed;
     }
     const int written = fin_sortie(program);
@@ -264,7 +288,7 @@ void report_typed(int column, int statut) {
     std::string caret(static_cast<std::size_t>(column), ' ');
     caret += "^\n";
     std::fputs(caret.c_str(), stdout);
-    putsacc(("Erreur : " + std::string{des_message(statut)}).c_str());
+    putsacc((texts::typed_error + std::string{des_message(statut)}).c_str());
     // The pause ends on the player's Enter and takes what was typed at the
     // dots with it; what was typed or pasted after that Enter is the next
     // entry.
@@ -285,13 +309,8 @@ void report_typed(int column, int statut) {
         relaunch_argv.insert(relaunch_argv.begin() + 2, session_option);
     }
     relaunch_argv.push_back(nullptr);
-    Titre(static_cast<int>(relaunch_argv.size() - 1), relaunch_argv.data(), "Lancer", "Lancer de d\xe9s", "2F");
-    putsacc(
-        "Tapez une formule sans Maj : 1d20+5, 4d6kh3, 8d6/2... ; m devant une\n"
-        "formule donne sa loi exacte ; les fl\xe8"
-        "ches rappellent les pr\xe9"
-        "c\xe9"
-        "dentes.\n");
+    Titre(static_cast<int>(relaunch_argv.size() - 1), relaunch_argv.data(), texts::title, texts::banner, "2F");
+    putsacc(texts::introduction);
     for (const char *f : given) {
         std::fflush(stdout);
         (void)des_lancer_flux(f, stdout, nullptr, nullptr);  // checked before the session began
@@ -306,7 +325,7 @@ void report_typed(int column, int statut) {
         const bool stats = ligne[0] == 'm' || ligne[0] == 'M';
         const char *formula = stats ? ligne + 1 : ligne;
         if (trimmed(formula).empty()) {
-            putsacc(msg_nothing);
+            putsacc(texts::nothing);
             continue;
         }
         int position = 0;
@@ -321,12 +340,10 @@ void report_typed(int column, int statut) {
             double mean = 0.0;
             int exact = 1;
             s = des_stats(formula, &minimum, &mean, &maximum, &exact, &position);
-            putsacc((std::string{trimmed(formula)} + " : " + des_message(TOOLKIT_DES_LOI_TROP_GRANDE) + " ; minimum " +
-                     std::to_string(minimum) + ", moyenne " +
-                     (exact ? ""
-                            : "estim\xe9"
-                              "e ") +
-                     french_mean(mean) + ", maximum " + std::to_string(maximum) + "\n")
+            putsacc((std::string{trimmed(formula)} + " : " + des_message(TOOLKIT_DES_LOI_TROP_GRANDE) +
+                     texts::large_minimum + std::to_string(minimum) + texts::large_mean +
+                     (exact ? "" : texts::large_estimated) + french_mean(mean) + texts::large_maximum +
+                     std::to_string(maximum) + "\n")
                         .c_str());
         }
         if (s != TOOLKIT_DES_OK && s != TOOLKIT_DES_ECRITURE) {
@@ -339,8 +356,8 @@ void report_typed(int column, int statut) {
 }
 
 void print_usage() {
-    for (const char *line : usage) {
-        if (std::strcmp(line, "@notation") == 0) {
+    for (const std::string_view line : texts::usage) {
+        if (line == texts::notation) {
             for (int k = 0; des_grammaire(k) != nullptr; ++k)
                 write_converted(stdout, std::string{des_grammaire(k)} + "\n");
             continue;
@@ -375,8 +392,8 @@ int main(int argc, char *argv[]) {
             const bool joined = a.starts_with("--graine=");
             const std::string_view value = joined ? a.substr(9) : (i + 1 < argc ? std::string_view{argv[++i]} : "");
             if (!parse_seed(value, seed)) {
-                write_converted(
-                    stderr, std::string{program} + " : graine incorrecte \"" + escaped(value) + msg_bad_seed + "\n");
+                write_converted(stderr,
+                                std::string{program} + texts::bad_seed + escaped(value) + texts::bad_seed_hint + "\n");
                 return status_bad_input;
             }
             seeded = true;
@@ -389,13 +406,13 @@ int main(int argc, char *argv[]) {
         } else if (a == "--stats") {
             stats = true;
         } else {
-            write_converted(stderr,
-                            std::string{program} + " : option inconnue \"" + escaped(a) + msg_unknown_option + "\n");
+            write_converted(
+                stderr, std::string{program} + texts::unknown_option + escaped(a) + texts::unknown_option_hint + "\n");
             return status_bad_input;
         }
     }
     if (totals && (json || stats)) {
-        write_converted(stderr, std::string{program} + " : " + msg_exclusive + "\n");
+        write_converted(stderr, std::string{program} + " : " + texts::exclusive + "\n");
         return status_bad_input;
     }
     const output out = stats    ? (json ? output::law_json : output::law)

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The notation is written once, in the dice unit's table: the parser takes
 // its tokens from it, lancer's usage prints its lines (lancer_test), and
-// the manual pages carry them, which this test checks line by line.
+// the manual pages carry them, which this test checks line by line; and
+// the page gives each fault the text of the unit's catalogue.
 #include "toolkit.h"
 #include "detail/dice_grammar.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -81,6 +83,66 @@ TEST(dice_grammar, the_manual_pages_carry_the_table) {
     for (const char *page : {"lancer.6", "tirandelle-dice.3tirandelle"}) {
         SCOPED_TRACE(page);
         EXPECT_EQ(table_of(page), expected);
+    }
+}
+
+// The statuses by the names the page gives them, in the order of their
+// values.
+#define STATUS(name) \
+    status_name { #name, name }
+struct status_name {
+    const char *name;
+    int value;
+};
+constexpr status_name statuses[] = {
+    STATUS(TOOLKIT_DES_VIDE),
+    STATUS(TOOLKIT_DES_CARACTERE),
+    STATUS(TOOLKIT_DES_NOMBRE_ATTENDU),
+    STATUS(TOOLKIT_DES_FACES_ATTENDUES),
+    STATUS(TOOLKIT_DES_NOMBRE_TROP_GRAND),
+    STATUS(TOOLKIT_DES_NOMBRE_DE_DES),
+    STATUS(TOOLKIT_DES_NOMBRE_DE_FACES),
+    STATUS(TOOLKIT_DES_REPETITIONS),
+    STATUS(TOOLKIT_DES_GARDE),
+    STATUS(TOOLKIT_DES_RELANCE),
+    STATUS(TOOLKIT_DES_MODIFICATEUR_REPETE),
+    STATUS(TOOLKIT_DES_DEPASSEMENT),
+    STATUS(TOOLKIT_DES_TAMPON),
+    STATUS(TOOLKIT_DES_ECRITURE),
+    STATUS(TOOLKIT_DES_DIVISION),
+    STATUS(TOOLKIT_DES_SEUIL),
+    STATUS(TOOLKIT_DES_PARENTHESE),
+    STATUS(TOOLKIT_DES_BORNES),
+    STATUS(TOOLKIT_DES_LOI_TROP_GRANDE),
+};
+#undef STATUS
+
+// The faults' texts are the unit's catalogue's: the page gives each status
+// with the text des_message gives for it.
+TEST(dice_grammar, the_manual_page_gives_each_fault_its_catalogue_text) {
+    static_assert(std::size(statuses) == TOOLKIT_DES_LOI_TROP_GRANDE);
+    std::ifstream in(std::string{MAN_DIR} + "/tirandelle-dice.3tirandelle");
+    ASSERT_TRUE(in.good());
+    // Status name -> the line after its heading, a ".B" that opens a row
+    // of the list (after ".TP"); the names met in running text do not count.
+    std::map<std::string, std::string> text_of;
+    std::string previous;
+    std::string heading;
+    for (std::string line; std::getline(in, line);) {
+        if (!heading.empty()) text_of.emplace(heading, line);
+        heading = previous == ".TP" && line.rfind(".B TOOLKIT_DES_", 0) == 0 ? line.substr(3) : "";
+        previous = line;
+    }
+    for (const status_name &s : statuses) {
+        SCOPED_TRACE(s.name);
+        const std::string message = as_troff(des_message(s.value));
+        const auto it = text_of.find(s.name);
+        ASSERT_NE(it, text_of.end()) << "the page does not list this status";
+        const std::string &line = it->second;
+        EXPECT_EQ(line.substr(0, message.size()), message) << line;
+        // The text ends there: a colon or a full stop, or the line.
+        EXPECT_TRUE(line.size() == message.size() || std::string{":. "}.find(line[message.size()]) != std::string::npos)
+            << line;
     }
 }
 

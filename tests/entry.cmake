@@ -9,3 +9,11 @@ toolkit_add_test(entry_editor_test SOURCES entry_editor_test.cpp TIMEOUT 30)
 toolkit_add_test(entry_operations_test SOURCES entry_operations_test.cpp DEPENDS entry_driver TIMEOUT 60)
 toolkit_add_test(entry_terminal_test SOURCES entry_terminal_test.cpp DEPENDS entry_driver TIMEOUT 60)
 toolkit_add_test(entry_tmux_test SOURCES entry_tmux_test.cpp DEPENDS entry_driver TIMEOUT 120)
+
+# The keys' table in the manual page is the line editor's own: the page
+# carries, between its markers, exactly the rows of detail/entry_keys.hpp.
+# The page is the same for every build: checked on Linux only.
+if(NOT WIN32)
+  toolkit_add_test(entry_keys_doc_test SOURCES entry_keys_doc_test.cpp TIMEOUT 30)
+  target_compile_definitions(entry_keys_doc_test PRIVATE MAN_DIR="${PROJECT_SOURCE_DIR}/share/man")
+endif()

@@ -35,6 +35,16 @@ add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
           ${PROJECT_SOURCE_DIR}/toolkit)
 set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)
 
+# What differs between platforms lives in the files CMake chooses by
+# platform; no shared source of the toolkit asks which system it is built
+# for.  A reading of the sources, the same for every build: run once, by
+# the Linux suite.
+if(NOT WIN32)
+  add_test(NAME toolkit_layers.only_per_platform_files_ask_which_system
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/platform_seam_test.sh ${PROJECT_SOURCE_DIR}/toolkit)
+  set_tests_properties(toolkit_layers.only_per_platform_files_ask_which_system PROPERTIES TIMEOUT 30)
+endif()
+
 # Only the names the header declares leave the library.  Read with the
 # host's nm from an ELF archive: the Windows build's archive names its
 # symbols in its own way, and its names are the same code's.
@@ -45,3 +55,9 @@ if(NOT WIN32)
             ${PROJECT_SOURCE_DIR}/toolkit/toolkit.h)
   set_tests_properties(toolkit_symbols.only_declared_names_leave_the_library PROPERTIES TIMEOUT 30)
 endif()
+
+# The display rule in the manual page is the conversion's own: each byte
+# range the page names is held against what the conversion does with it.
+# The page is the same for every build: checked on Linux only.
+toolkit_add_test(text_display_rule_doc_test SOURCES text_display_rule_doc_test.cpp TIMEOUT 30)
+target_compile_definitions(text_display_rule_doc_test PRIVATE MAN_DIR="${PROJECT_SOURCE_DIR}/share/man")

@@ -6,6 +6,7 @@
 #include "support/bytes.hpp"
 #include "toolkit.h"
 #include "detail/latin1.hpp"
+#include "detail/latin1_windows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,9 @@ if(WIN32)
   toolkit_add_test(winshell_windows_test
     SOURCES winshell_windows_test.cpp winshell_platform_test.cpp
     TIMEOUT 60)
+  # The platform layer's Windows declarations, which the toolkit finds on
+  # its own include path.
+  target_include_directories(winshell_windows_test PRIVATE ${PROJECT_SOURCE_DIR}/toolkit/detail/win_posix)
 
   # Wine gives a program a console when it starts on a terminal: script(1)
   # makes one, and passes the probe's exit status on.

@@ -7,7 +7,8 @@
 #include "toolkit.h"
 #include "capture.hpp"
 #include "temp_dir.hpp"
-#include "detail/win_queries.hpp"
+#include "detail/path_component.hpp"
+#include "detail/shell_queries.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -70,8 +71,47 @@ TEST(winshell_reading, user_name_is_the_last_component_of_the_first_line) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch_file(folder, c.bytes);
         auto buf = garbage_buffer();
-        EXPECT_EQ(user_name_from(path.c_str(), buf.data()), buf.data());
+        EXPECT_EQ(user_name_from(path.c_str(), buf.data(), chfunc), buf.data());
         EXPECT_STREQ(buf.data(), c.expected);
+    }
+}
+
+TEST(winshell_reading, last_component_of_paths_with_either_separator) {
+    struct path_case {
+        const char *path;
+        const char *separator;
+        const char *expected;
+    };
+    static constexpr path_case cases[] = {
+        // clang-format off
+        {"/usr/bin/xterm",        "/",  "xterm"},
+        {"/home/joueur/",         "/",  "joueur"},
+        {"/home/joueur//",        "/",  "joueur"},
+        {"/",                     "/",  ""},
+        {"a/",                    "/",  ""},
+        {"joueur",                "/",  "joueur"},
+        {"",                      "/",  ""},
+        {"C:\\Users\\joueur",     "\\", "joueur"},
+        {"C:\\",                  "\\", ""},
+        {"C:\\Users\\joueur",     "",   "C:\\Users\\joueur"},
+        // clang-format on
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(toolkit::detail::last_component(c.path, c.separator), c.expected);
+        // In place, the scratch text left holding the name when a cut was made.
+        std::array<char, 64> path{};
+        std::strcpy(path.data(), c.path);
+        std::array<char, 64> work{};
+        work.fill('#');
+        toolkit::detail::keep_last_component(path.data(), c.separator, work);
+        EXPECT_STREQ(path.data(), c.expected);
+        const bool cut = std::strlen(c.expected) != std::strlen(c.path);
+        if (cut) {
+            EXPECT_STREQ(work.data(), c.expected);
+        } else {
+            EXPECT_EQ(work[0], '#');
+        }
     }
 }
 
@@ -101,7 +141,7 @@ TEST(winshell_reading, unreadable_scratch_file_gives_the_empty_text) {
     const temp_folder folder;
     const std::string missing = (folder.path() / "absent.tmp").string();
     auto user = garbage_buffer();
-    EXPECT_STREQ(user_name_from(missing.c_str(), user.data()), "");
+    EXPECT_STREQ(user_name_from(missing.c_str(), user.data(), chfunc), "");
     auto drive = garbage_buffer();
     EXPECT_STREQ(system_drive_from(missing.c_str(), drive.data()), "");
 }
@@ -113,7 +153,7 @@ TEST(winshell_reading, overlong_first_line_stays_within_the_buffer) {
     const std::string path = scratch_file(folder, std::string(300, 'a') + "\r\n");
     std::array<char, TOOLKIT_LIGNE_SIZE + 8> buf;
     buf.fill('#');
-    user_name_from(path.c_str(), buf.data());
+    user_name_from(path.c_str(), buf.data(), chfunc);
     EXPECT_EQ(std::string(buf.data()), std::string(TOOLKIT_LIGNE_SIZE - 1, 'a'));
     EXPECT_EQ(buf[TOOLKIT_LIGNE_SIZE], '#');
 }

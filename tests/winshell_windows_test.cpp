@@ -5,7 +5,7 @@
 // scratch file that must leave no trace.
 
 #include "toolkit.h"
-#include "detail/win_queries.hpp"
+#include "detail/shell_queries.hpp"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ TEST_F(winshell_windows, scratch_file_read_in_text_mode_loses_its_line_break) {
     const fs::path path = base_ / "scratch.tmp";
     std::ofstream{path, std::ios::binary} << "C:\\Users\\table ronde\r\n";
     auto buf = garbage_buffer();
-    EXPECT_STREQ(toolkit::detail::user_name_from(path.string().c_str(), buf.data()), "table ronde");
+    EXPECT_STREQ(toolkit::detail::user_name_from(path.string().c_str(), buf.data(), chfunc), "table ronde");
 }
 
 }  // namespace

@@ -50,9 +50,10 @@
 
 #include "toolkit.h"
 
+#include "detail/ascii.hpp"
 #include "detail/calc_number.hpp"
 #include "detail/latin1.hpp"
-#include "detail/latin1_text.hpp"
+#include "detail/calc_texts.hpp"
 #include "detail/pause.hpp"
 #include "detail/terminal_entry.hpp"
 
@@ -70,31 +71,8 @@ namespace {
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "narrowing a double beyond the float range must give infinity, not undefined behaviour");
 
-// ---------------------------------------------------------------------------
-// The calculator's texts, exactly as they are printed, before conversion for
-// the terminal.  Written in UTF-8 here and stored in Latin-1 (converted at
-// compile time, latin1_text.hpp); they reach callers of evalue_calc that
-// way; interpret_calc sends the accented ones through acc or putsacc.
-// ---------------------------------------------------------------------------
-namespace texte {
-using toolkit::detail::latin1_literal;
-// With the symbol as the single byte it is (interpret_calc prints it so,
-// unconverted); no newline.
-constexpr latin1_literal symbole_inconnu{"Erreur: le symbole %c n'est pas reconnu"};
-// With the counts of '(' and ')' and the word below at both places;
-// interpret_calc prints the word converted by acc, once for each place; no
-// newline.
-constexpr latin1_literal parentheses_comptes{"Erreur: %d %s ouvertes, %d %s fermees"};
-constexpr latin1_literal parentheses_mot{"parenthèses"};
-// interpret_calc prints it with puts: followed by a newline.
-constexpr latin1_literal division_par_zero{"Erreur: Division par 0 !!!"};
-// interpret_calc prints these with putsacc; no newline, so the pause's dots
-// end the line like the others.
-constexpr latin1_literal trop_longue{"Erreur: expression trop longue (254 caractères au plus)"};
-constexpr latin1_literal incomplete{"Erreur: expression incomplète"};
-constexpr latin1_literal operateur_manquant{"Erreur: opérateur manquant"};
-constexpr latin1_literal parenthese_avant{"Erreur: parenthèse fermée avant d'être ouverte"};
-}  // namespace texte
+// The calculator's texts (detail/calc_texts.hpp).
+namespace texte = toolkit::detail::calc_texts;
 
 // The longest text accepted: an entry line.  Each '(' is one character, so
 // the table of open groups needs one entry per character besides the whole
@@ -114,7 +92,7 @@ static_assert(static_cast<int>(sentinel_erreur) == TOOLKIT_AUCUNE_VALEUR &&
 using fault = code_calc;
 constexpr fault no_fault = CALC_VALEUR;
 
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }  // the POSIX digits only
+using toolkit::detail::is_digit;
 
 // The running state of one open group.  Written whole when the group opens,
 // so the table needs no clearing: only the entries [0, depth] are read.

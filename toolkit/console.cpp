@@ -9,7 +9,7 @@
 #include "toolkit.h"
 #include "detail/fatal.hpp"
 #include "detail/latin1.hpp"
-#include "detail/latin1_text.hpp"
+#include "detail/console_texts.hpp"
 #include "detail/pause.hpp"
 #include "detail/relaunch_platform.hpp"
 #include "detail/system_error.hpp"
@@ -67,33 +67,8 @@ extern "C" void Erreur(int type) {
 
 namespace {
 
-using toolkit::detail::latin1_literal;
-
-// The relaunch's catalogue.  Messages on standard output:
-constexpr latin1_literal too_long_message{"\nTexte trop long pour relancer le programme dans xterm.\n"};
-constexpr latin1_literal no_display_message{
-    "\nAucun affichage graphique n'a été trouvé, xterm ne peut pas ouvrir de fenêtre.\n"};
-constexpr latin1_literal missing_message{"\nxterm n'a pas été trouvé, il est conseillé d'installer xterm.\n"};
-constexpr latin1_literal no_window_message{
-    "\nLa fenêtre de xterm ne s'est pas ouverte, il est conseillé de vérifier l'affichage "
-    "graphique.\n"};
-
-// Said when a terminal program ended before its window came up, which it
-// may open a little later (one that hands it to a server of its own).
-// Format: the program's name, then the most seconds left.
-constexpr latin1_literal late_window_message{
-    "\nEn attente de la fenêtre de %s, qui peut s'ouvrir avec retard (%d secondes au plus).\n"};
-
-// Notices for a user who sees no terminal (written UTF-8 into the notice).
-constexpr latin1_literal too_long_notice{"Texte trop long pour relancer le programme dans xterm.\n"};
-constexpr latin1_literal missing_notice{
-    "xterm n'a pas été trouvé, il est nécessaire pour une utilisation de Talvorne hors "
-    "terminal.\n"
-    "Sans xterm, Talvorne doit être exécuté depuis le terminal.\n"};
-constexpr latin1_literal no_window_notice{
-    "La fenêtre de xterm ne s'est pas ouverte, elle est nécessaire pour une utilisation de Talvorne "
-    "hors terminal.\n"
-    "Sans fenêtre, Talvorne doit être exécuté depuis le terminal.\n"};
+// The relaunch's texts (detail/console_texts.hpp).
+using namespace toolkit::detail::console_texts;
 
 // The notice goes to another program: converted with linux_acc, the rule
 // for texts handed over.
@@ -206,7 +181,7 @@ extern "C" void Titre(int argc, char *const argv[], const char *titre_fenetre, c
     std::puts(" |");
     std::printf("\\ %s /\n", blanks.c_str());
     std::printf("<\\%s/>\n", dashes.c_str());
-    std::puts("< q permet de quitter le programme. >");
+    std::puts(toolkit::detail::console_texts::quit_hint);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "toolkit.h"
 #include "detail/dice.hpp"
 #include "detail/dice_grammar.hpp"
+#include "detail/dice_texts.hpp"
 #include "detail/latin1.hpp"
 #include "detail/platform.hpp"
 
@@ -90,7 +91,7 @@ extern "C" int des_lancer_format(const char *formule, FILE *flux, int format, lo
     // No stream takes nothing: a failed write, found before any die is drawn.
     if (flux == nullptr) return status(dice::fault::ecriture);
     const dice::source draw = dice::unit_source();
-    // Lines are ASCII but for the word "succ\xe8s" and a label, which may
+    // Lines are ASCII but for the word "succès" and a label, which may
     // be Latin-1 (typed in the formula mode) or UTF-8 (given by a command
     // line): the lines with either are converted for display, as putsacc
     // would, which leaves UTF-8 as it is.
@@ -216,7 +217,7 @@ extern "C" const char *des_grammaire(int ligne) {
 }
 
 extern "C" const char *des_message(int statut) {
-    if (statut < 0 || statut > static_cast<int>(dice::last_fault)) return "erreur inconnue";
+    if (statut < 0 || statut > static_cast<int>(dice::last_fault)) return dice::texts::unknown_fault.data();
     return dice::message(static_cast<dice::fault>(statut));
 }
 

@@ -18,6 +18,7 @@
 #include "detail/latin1.hpp"
 #include "detail/text_hooks.hpp"
 #include "detail/text_lines.hpp"
+#include "detail/text_texts.hpp"
 
 #include <iconv.h>
 
@@ -144,11 +145,8 @@ constexpr std::size_t search_limit = 4095;
 std::string_view searched_part(const char *text) noexcept { return {text, strnlen(text, search_limit)}; }
 
 // The 51st occurrence has no entry left in the caller's table: the program
-// stops rather than write past it.  The message is plain ASCII on purpose,
-// so that it shows the same whatever the conversion.
-[[noreturn]] void index_overflow() {
-    toolkit::detail::fatal_message("\nDepassement de capacite du tableau d'index dans index_ch.\n\n");
-}
+// stops rather than write past it.
+[[noreturn]] void index_overflow() { toolkit::detail::fatal_message(toolkit::detail::text_texts::index_overflow); }
 
 std::size_t next_occurrence(std::string_view text, std::string_view pattern, std::size_t from) noexcept {
     // An empty pattern matches at the end of the text again and again, so the

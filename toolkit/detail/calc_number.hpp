@@ -3,6 +3,8 @@
 // narrowed to float.  Not part of the installed interface.
 #pragma once
 
+#include "detail/ascii.hpp"
+
 #include <array>
 #include <cassert>
 #include <cfloat>
@@ -44,7 +46,6 @@ inline constexpr std::array<double, 23> exact_powers_of_ten = {
 // static: each user gets its own copy, which the compiler then folds into
 // the evaluator's loop (a call per number costs a tenth of the evaluation).
 static inline float read_decimal(std::string_view text, std::size_t &pos) noexcept {
-    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
     const char *const start = text.data() + pos;
     const char *const end = text.data() + text.size();
     assert(start < end && is_digit(*start));

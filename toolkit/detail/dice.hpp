@@ -38,10 +38,13 @@
 // refused there, and rolling it can never fail.
 #pragma once
 
+#include "detail/dice_texts.hpp"  // succes_latin1
+
 #include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace toolkit::detail::dice {
@@ -79,7 +82,8 @@ enum class fault : int {
 };
 inline constexpr fault last_fault = fault::loi_trop_grande;
 
-// Its French text, stored in Latin-1 (accented letters converted at output).
+// Its French text (from detail/dice_texts.hpp), stored in Latin-1: accented
+// letters are converted at output.
 const char *message(fault f) noexcept;
 
 enum class reroll_kind : std::uint8_t { none, always, once };
@@ -104,6 +108,13 @@ struct compare {
         }
         return false;
     }
+};
+
+// What keep or drop keeps of a term's rolled dice: how many, and whether
+// the highest or the lowest ones.
+struct selection {
+    int count;
+    bool highest;
 };
 
 struct term {
@@ -138,6 +149,20 @@ struct term {
     // Smallest face a die can show (above the bound of "rN").
     int low() const {
         return reroll == reroll_kind::always ? static_cast<int>(reroll_at + 1 > lo ? reroll_at + 1 : lo) : lo;
+    }
+    // Of `rolled` dice, the ones keep or drop keeps: keep-highest K keeps
+    // the K highest, drop-lowest D the (rolled - D) highest, and the same
+    // way round for the lowest; all of them without keep or drop.
+    selection kept(int rolled) const {
+        const int chosen = select_n < rolled ? select_n : rolled;
+        switch (select) {
+        case select_kind::none: break;
+        case select_kind::keep_high: return {chosen, true};
+        case select_kind::keep_low: return {chosen, false};
+        case select_kind::drop_low: return {rolled - chosen, true};
+        case select_kind::drop_high: return {rolled - chosen, false};
+        }
+        return {rolled, true};
     }
     // A die's value held within minN and maxN.
     std::int64_t bounded(std::int64_t v) const {
@@ -176,6 +201,61 @@ struct formula {
     std::int64_t min = 0;  // bounds of the whole result
     std::int64_t max = 0;
 };
+
+// Floor and ceiling of a / b (b not zero, and not -1 with a the smallest
+// value: the parser's bounds rule that out first).
+constexpr std::int64_t divide_floor(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+constexpr std::int64_t divide_ceil(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
+}
+
+// What an operator node makes of its operands' values (b unused by a
+// negation).  Means combine this way too, but for the divisions: the mean
+// of a quotient is not the quotient of the means, so they never get here.
+template <class T>
+constexpr T apply(node_kind kind, T a, T b) {
+    switch (kind) {
+    case node_kind::add: return a + b;
+    case node_kind::subtract: return a - b;
+    case node_kind::multiply: return a * b;
+    case node_kind::negate: return -a;
+    case node_kind::divide_down:
+        if constexpr (std::is_integral_v<T>) return divide_floor(a, b);
+        break;
+    case node_kind::divide_up:
+        if constexpr (std::is_integral_v<T>) return divide_ceil(a, b);
+        break;
+    case node_kind::term:
+    case node_kind::group: break;
+    }
+    return a;
+}
+
+// Works f's tree out from its leaves into results (one per node, the root
+// last).  Nodes refer to earlier nodes only, so one pass in order meets
+// every operand before its operator; the parser built the tree with '*'
+// and '/' below '+' and '-', and the roll, the exact law and the mean all
+// walk it here.  leaf(k) gives term k's result, combine(node, a, b) an
+// operator's from its operands' (b is a again for a negation); a group is
+// its operand.
+template <class V, class Leaf, class Combine>
+void fold(const formula &f, std::vector<V> &results, Leaf leaf, Combine combine) {
+    results.resize(f.nodes.size());
+    for (std::size_t k = 0; k < f.nodes.size(); ++k) {
+        const node &n = f.nodes[k];
+        const auto at = [&](int index) -> const V & { return results[static_cast<std::size_t>(index)]; };
+        switch (n.kind) {
+        case node_kind::term: results[k] = leaf(static_cast<std::size_t>(n.a)); break;
+        case node_kind::group: results[k] = at(n.a); break;
+        case node_kind::negate: results[k] = combine(n, at(n.a), at(n.a)); break;
+        default: results[k] = combine(n, at(n.a), at(n.b)); break;
+        }
+    }
+}
 
 struct outcome {
     fault error = fault::none;
@@ -319,6 +399,14 @@ void format_line(const formula &f, const roll_result &r, std::string &out, std::
 // the control bytes, escaped.
 void format_json(const formula &f, const roll_result &r, std::string &out);
 
+// The name of a roll or of a law, as lines and charts begin:
+//   TEXT [ " # " LABEL ]
+void append_name(const formula &f, std::string &out);
+
+// The opening of the JSON objects of a roll and of a law:
+//   {"formule": TEXT, "libelle": LABEL
+void open_json(const formula &f, std::string &out);
+
 // The total alone.
 void append_total(std::int64_t total, std::string &out);
 
@@ -327,8 +415,6 @@ void append_json_string(std::string &out, std::string_view text);
 
 // The short form of a line, when the dice do not fit: TEXT " : ... = " TOTAL.
 void format_short_line(const formula &f, std::int64_t total, std::string &out, std::string_view succes_word);
-
-inline constexpr std::string_view succes_latin1 = " succ\xe8s";
 
 struct statistics {
     std::int64_t min = 0;
@@ -365,8 +451,8 @@ fault exact_law(const formula &f, law &out);
 // The law for people, in Latin-1, lines ending in '\n', at most `width`
 // columns each (at least 60):
 //   TEXT [# LABEL] " : loi exacte"
-//   "moyenne 12,24 ; \xe9" "cart type 2,85 ; minimum 3 ; maximum 18 ; m\xe9" "diane 12"
-//   a header, then one row per total (or per range of totals, "10 \xe0 14",
+//   "moyenne 12,24 ; écart type 2,85 ; minimum 3 ; maximum 18 ; médiane 12"
+//   a header, then one row per total (or per range of totals, "10 à 14",
 //   when there would be more than max_rows): its chance, the chance of at
 //   least its smallest total, and a bar of '#' as long as its chance
 //   against the largest one.  Percentages with two decimals and a decimal

@@ -6,14 +6,20 @@
 // pages carry exactly them).  A sign that the parser accepts but that no
 // row lists cannot exist: the parser finds its tokens here.
 //
-// The texts are stored in Latin-1, like every toolkit text.
+// The help lines are written in UTF-8 and stored in Latin-1, like every
+// toolkit text (detail/latin1_text.hpp).
 #pragma once
+
+#include "detail/ascii.hpp"
+#include "detail/latin1_text.hpp"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace toolkit::detail::dice {
+
+using toolkit::detail::operator""_latin1;
 
 // What a token means.  The parser asks for a token among a set of signs
 // allowed where it stands ("d" is the dice after a count and "drop the
@@ -81,46 +87,38 @@ inline constexpr std::array tokens{
 struct help_row {
     std::string_view notation;
     std::string_view example;
-    std::string_view meaning;  // Latin-1
+    std::string_view meaning;  // Latin-1: written "..."_latin1
 };
 
 inline constexpr std::array help_rows{
-    help_row{"NdM", "3d6", "N d\xe9s de M faces (N \xe0 1000, M de 2 \xe0 1000000)"},
-    help_row{"d% dF", "4dF", "d\xe9 de 100 faces ; d\xe9 Fudge : -1, 0 ou +1"},
-    help_row{"+ -", "2d6+1d4-1", "addition, soustraction ; 1d20 5 = 1d20+5"},
-    help_row{"*", "1d6*10", "multiplication, faite avant + et -"},
-    help_row{"/ /^", "8d6/2", "division arrondie vers le bas, /^ vers le haut"},
-    help_row{"( )", "(1d6+2)*2", "parenth\xe8ses autour de toute partie"},
-    help_row{"-", "-1d4+10", "moins devant un terme ou une parenth\xe8se"},
-    help_row{"!", "3d6!", "un d\xe9 maximal en ajoute un (100 ajouts au plus)"},
-    help_row{"!!", "3d6!!",
-             "explosion compos\xe9"
-             "e : les ajouts font un seul d\xe9"},
-    help_row{"!p", "3d6!p", "p\xe9n\xe9trante : chaque ajout compte 1 de moins"},
-    help_row{"!>=N", "5d10!>=8", "seuil apr\xe8s !, !! ou !p : >=, >, <=, < ou ="},
-    help_row{"rN roN", "2d6r1", "relance un d\xe9 \xe0 N ou moins ; ro : une fois"},
-    help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"},
-    help_row{"dlN dN sN dhN", "4d6d1",
-             "\xe9"
-             "carte les N plus bas (dh : plus hauts), 1 sans N"},
-    help_row{"minN maxN", "4d6min2", "un d\xe9 sous N (au-dessus de N) compte N"},
-    help_row{">=T >T", "10d10>=8", "compte les d\xe9s \xe0 T ou plus (au-dessus de T)"},
-    help_row{"<=T <T =T", "6d6<=2", "compte les d\xe9s \xe0 T ou moins, sous T, \xe9gaux \xe0 T"},
-    help_row{"fT", "10d10>=8f1", "apr\xe8s un compte : \xf4te les d\xe9s \xe0 T ou moins"},
-    help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (K <= 1000)"},
-    help_row{"# texte",
-             "1d20+5 # \xe9p\xe9"
-             "e",
-             "libell\xe9 montr\xe9 avec le lancer"},
+    help_row{"NdM", "3d6", "N dés de M faces (N à 1000, M de 2 à 1000000)"_latin1},
+    help_row{"d% dF", "4dF", "dé de 100 faces ; dé Fudge : -1, 0 ou +1"_latin1},
+    help_row{"+ -", "2d6+1d4-1", "addition, soustraction ; 1d20 5 = 1d20+5"_latin1},
+    help_row{"*", "1d6*10", "multiplication, faite avant + et -"_latin1},
+    help_row{"/ /^", "8d6/2", "division arrondie vers le bas, /^ vers le haut"_latin1},
+    help_row{"( )", "(1d6+2)*2", "parenthèses autour de toute partie"_latin1},
+    help_row{"-", "-1d4+10", "moins devant un terme ou une parenthèse"_latin1},
+    help_row{"!", "3d6!", "un dé maximal en ajoute un (100 ajouts au plus)"_latin1},
+    help_row{"!!", "3d6!!", "explosion composée : les ajouts font un seul dé"_latin1},
+    help_row{"!p", "3d6!p", "pénétrante : chaque ajout compte 1 de moins"_latin1},
+    help_row{"!>=N", "5d10!>=8", "seuil après !, !! ou !p : >=, >, <=, < ou ="_latin1},
+    help_row{"rN roN", "2d6r1", "relance un dé à N ou moins ; ro : une fois"_latin1},
+    help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"_latin1},
+    help_row{"dlN dN sN dhN", "4d6d1", "écarte les N plus bas (dh : plus hauts), 1 sans N"_latin1},
+    help_row{"minN maxN", "4d6min2", "un dé sous N (au-dessus de N) compte N"_latin1},
+    help_row{">=T >T", "10d10>=8", "compte les dés à T ou plus (au-dessus de T)"_latin1},
+    help_row{"<=T <T =T", "6d6<=2", "compte les dés à T ou moins, sous T, égaux à T"_latin1},
+    help_row{"fT", "10d10>=8f1", "après un compte : ôte les dés à T ou moins"_latin1},
+    help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (K <= 1000)"_latin1},
+    help_row{"# texte", "1d20+5 # épée"_latin1, "libellé montré avec le lancer"_latin1},
 };
 
 // Every character that a formula can hold outside a label: the tokens'
 // (both cases of each letter), the digits and the blanks.  The formula
 // entry mode takes these keys.
 constexpr bool formula_character(char c) {
-    if (c >= '0' && c <= '9') return true;
-    if (c == ' ') return true;
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (is_digit(c) || c == ' ') return true;
+    const char lower = ascii_lower(c);
     for (const token &t : tokens)
         for (const char k : t.text)
             if (k == lower) return true;

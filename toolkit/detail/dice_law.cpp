@@ -40,6 +40,7 @@
 // dice are not alike, and no exact method of ours stays cheap there.
 
 #include "detail/dice.hpp"
+#include "detail/dice_texts.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -296,21 +297,7 @@ law compound_die(const term &t, const law &faces, context &c) {
 // Keep the K highest (or lowest) of n dice of law v; each kept die adds
 // counted(value).
 law selected(const term &t, const law &v, context &c) {
-    int keep = t.count;
-    bool high = true;
-    switch (t.select) {
-    case select_kind::keep_high: keep = t.select_n; break;
-    case select_kind::keep_low:
-        keep = t.select_n;
-        high = false;
-        break;
-    case select_kind::drop_low: keep = t.count - t.select_n; break;
-    case select_kind::drop_high:
-        keep = t.count - t.select_n;
-        high = false;
-        break;
-    case select_kind::none: break;
-    }
+    const auto [keep, high] = t.kept(t.count);
     const int n = t.count;
     if (keep == 0) return point(0);
     // The kept sum lies between keep * (smallest counted value) and keep *
@@ -431,16 +418,8 @@ law pairwise(const node &n, const law &a, const law &b, context &c) {
         for (std::size_t j = 0; j < b.p.size(); ++j) {
             if (b.p[j] == 0.0) continue;
             const std::int64_t y = b.lo + static_cast<std::int64_t>(j);
-            std::int64_t v = 0;
-            if (n.kind == node_kind::multiply) {
-                v = x * y;
-            } else {
-                // Floor or ceiling of x / y; y is never 0 (refused as read).
-                v = x / y;
-                const bool inexact = x % y != 0;
-                if (inexact && n.kind == node_kind::divide_down && ((x < 0) != (y < 0))) --v;
-                if (inexact && n.kind == node_kind::divide_up && ((x < 0) == (y < 0))) ++v;
-            }
+            // y is never 0 for a division (refused as read).
+            const std::int64_t v = apply(n.kind, x, y);
             r.p[static_cast<std::size_t>(v - n.min)] += a.p[i] * b.p[j];
         }
     }
@@ -489,22 +468,23 @@ fault exact_law(const formula &f, law &out) {
         return fault::loi_trop_grande;
     try {
         context c;
-        std::vector<law> laws(f.nodes.size());
-        for (std::size_t k = 0; k < f.nodes.size(); ++k) {
-            const node &n = f.nodes[k];
-            const auto operand = [&](int i) -> const law & { return laws[static_cast<std::size_t>(i)]; };
-            switch (n.kind) {
-            case node_kind::term: laws[k] = term_law(f.terms[static_cast<std::size_t>(n.a)], c); break;
-            case node_kind::add: laws[k] = convolve(operand(n.a), operand(n.b), c); break;
-            case node_kind::subtract: laws[k] = convolve(operand(n.a), negate(operand(n.b)), c); break;
-            case node_kind::negate: laws[k] = negate(operand(n.a)); break;
-            case node_kind::group: laws[k] = operand(n.a); break;
-            case node_kind::multiply:
-            case node_kind::divide_down:
-            case node_kind::divide_up: laws[k] = pairwise(n, operand(n.a), operand(n.b), c); break;
-            }
-            trim(laws[k]);
-        }
+        std::vector<law> laws;
+        // Every law is kept without zero probabilities at its ends (a
+        // group's is its operand's, already so).
+        const auto trimmed = [](law l) {
+            trim(l);
+            return l;
+        };
+        fold(
+            f, laws, [&](std::size_t k) { return trimmed(term_law(f.terms[k], c)); },
+            [&](const node &n, const law &a, const law &b) {
+                switch (n.kind) {
+                case node_kind::add: return trimmed(convolve(a, b, c));
+                case node_kind::subtract: return trimmed(convolve(a, negate(b), c));
+                case node_kind::negate: return trimmed(negate(a));
+                default: return trimmed(pairwise(n, a, b, c));
+                }
+            });
         out = std::move(laws.back());
     } catch (const refused &) {
         return fault::loi_trop_grande;
@@ -585,19 +565,19 @@ std::string padded_left(const std::string &s, std::size_t width) {
 
 void format_law_chart(const formula &f, const law &l, std::string &out, int width) {
     const law_summary s = summarize(l);
-    out.append(f.text);
-    if (!f.label.empty()) {
-        out += " # ";
-        out.append(f.label);
-    }
-    out += " : loi exacte\n";
-    out += "moyenne " + french(s.mean, 2) +
-           " ; \xe9"
-           "cart type " +
-           french(s.deviation, 2) + " ; minimum " + std::to_string(s.min) + " ; maximum " + std::to_string(s.max) +
-           " ; m\xe9"
-           "diane " +
-           std::to_string(s.median) + "\n";
+    append_name(f, out);
+    out += texts::law_title;
+    out += texts::law_mean;
+    out += french(s.mean, 2);
+    out += texts::law_deviation;
+    out += french(s.deviation, 2);
+    out += texts::law_minimum;
+    out += std::to_string(s.min);
+    out += texts::law_maximum;
+    out += std::to_string(s.max);
+    out += texts::law_median;
+    out += std::to_string(s.median);
+    out += '\n';
     // Rows of `step` consecutive totals from the smallest one.
     const std::int64_t span = s.max - s.min + 1;
     const std::int64_t step = (span + max_rows - 1) / max_rows;
@@ -613,11 +593,14 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
         double chance = 0.0;
         for (std::int64_t v = start; v <= end; ++v) chance += l.p[static_cast<std::size_t>(v - l.lo)];
         std::string label = std::to_string(start);
-        if (end > start) label += " \xe0 " + std::to_string(end);
+        if (end > start) {
+            label += texts::law_range;
+            label += std::to_string(end);
+        }
         rows.push_back({label, chance, std::max(0.0, 1.0 - below)});
         below += chance;
     }
-    std::size_t label_width = 5;  // "total"
+    std::size_t label_width = texts::law_total_column.size();
     double largest = 0.0;
     for (const row &r : rows) {
         label_width = std::max(label_width, r.label.size());
@@ -627,7 +610,8 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
     const std::size_t fixed = label_width + 2 + 8 + 2 + 10 + 2;
     const std::size_t bar_room =
         static_cast<std::size_t>(width) > fixed + 10 ? static_cast<std::size_t>(width) - fixed : 10;
-    out += padded_left("total", label_width) + "    chance    au moins\n";
+    out += padded_left(std::string{texts::law_total_column}, label_width);
+    out += texts::law_other_columns;
     for (const row &r : rows) {
         out += padded_left(r.label, label_width);
         out += "  " + padded_left(percent(r.chance), 6) + " %";
@@ -642,10 +626,7 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
 
 void format_law_json(const formula &f, const law &l, std::string &out) {
     const law_summary s = summarize(l);
-    out += "{\"formule\": ";
-    append_json_string(out, f.text);
-    out += ", \"libelle\": ";
-    append_json_string(out, f.label);
+    open_json(f, out);
     out += ", \"moyenne\": ";
     append_double(out, s.mean);
     out += ", \"ecart_type\": ";

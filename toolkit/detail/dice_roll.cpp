@@ -17,10 +17,10 @@
 // the caller passed: the first character that cannot belong to a sound
 // formula, or the start of the number or modifier that breaks a limit.
 
-#include "toolkit.h"
+#include "detail/ascii.hpp"
 #include "detail/dice.hpp"
 #include "detail/dice_grammar.hpp"
-#include "detail/platform.hpp"
+#include "detail/dice_texts.hpp"
 
 #if defined(__linux__)
 #include <sys/random.h>
@@ -31,8 +31,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <span>
@@ -43,52 +41,11 @@ namespace toolkit::detail::dice {
 
 namespace {
 
-// The French texts of the faults, in the order of enum fault, stored in
-// Latin-1.  (A hex escape swallows every hex digit after it, hence the
-// literals split after each one.)
-constexpr std::array<const char *, 20> messages = {
-    "aucune erreur",
-    "formule vide",
-    "caract\xe8"
-    "re inattendu",
-    "nombre attendu",
-    "nombre de faces, % ou F attendu apr\xe8"
-    "s d",
-    "nombre trop grand",
-    "nombre de d\xe9"
-    "s hors limites (1 \xe0 1000)",
-    "nombre de faces hors limites (2 \xe0 1000000)",
-    "nombre de r\xe9p\xe9titions hors limites (1 \xe0 1000)",
-    "plus de d\xe9"
-    "s gard\xe9"
-    "s ou \xe9"
-    "cart\xe9"
-    "s que de d\xe9"
-    "s lanc\xe9"
-    "s",
-    "relance sans fin : toutes les faces la d\xe9"
-    "clenchent",
-    "modificateur d\xe9"
-    "j\xe0 donn\xe9 pour ce terme",
-    "r\xe9sultat hors limites (64 bits)",
-    "tampon trop petit pour le r\xe9sultat",
-    "\xe9"
-    "criture impossible",
-    "division par z\xe9ro possible : le diviseur peut valoir 0",
-    "explosion sans fin : toutes les faces atteignent le seuil",
-    "parenth\xe8se fermante attendue",
-    "plancher (min) au-dessus du plafond (max)",
-    "loi trop grande pour \xea"
-    "tre calcul\xe9"
-    "e exactement",
-};
-static_assert(messages.size() == static_cast<std::size_t>(last_fault) + 1);
+static_assert(texts::faults.size() == static_cast<std::size_t>(last_fault) + 1);
 
 constexpr std::int64_t int64_max = std::numeric_limits<std::int64_t>::max();
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Range of a value.  The operators combine ranges with overflow checks: a
 // result that could leave 64 bits is refused, never wrapped.
@@ -96,17 +53,6 @@ struct interval {
     std::int64_t lo;
     std::int64_t hi;
 };
-
-// Floor and ceiling of a / b (b not zero, and not -1 with a the smallest
-// value: the bounds check rules that out first).
-std::int64_t divide_floor(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-std::int64_t divide_ceil(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
-}
 
 enum class combine_result { ok, overflow, zero_divisor };
 
@@ -184,16 +130,7 @@ bool dice_bounds(term &t) {
     const std::int64_t extra = new_dice ? max_extra : 0;
     const std::int64_t t_min = n;
     const std::int64_t t_max = n + extra;
-    const auto kept = [&](std::int64_t rolled) -> std::int64_t {
-        switch (t.select) {
-        case select_kind::none: return rolled;
-        case select_kind::keep_high:
-        case select_kind::keep_low: return std::min<std::int64_t>(t.select_n, rolled);
-        case select_kind::drop_low:
-        case select_kind::drop_high: return rolled - t.select_n;
-        }
-        return rolled;
-    };
+    const auto kept = [&](std::int64_t rolled) -> std::int64_t { return t.kept(static_cast<int>(rolled)).count; };
     // The values one die can take, before minN and maxN.
     std::int64_t da = low;
     std::int64_t db = t.hi;
@@ -239,13 +176,8 @@ bool dice_bounds(term &t) {
             if (t.explode_on.meets(v)) exploding_below_zero = true;
         std::int64_t minus = kept(t_max);
         if (!exploding_below_zero) {
-            switch (t.select) {
-            case select_kind::none: minus = n; break;
-            case select_kind::keep_high:
-            case select_kind::keep_low: minus = std::min<std::int64_t>(t.select_n, n); break;
-            case select_kind::drop_low: minus = n - t.select_n; break;
-            case select_kind::drop_high: minus = n - t.select_n + std::min<std::int64_t>(t.select_n, extra); break;
-            }
+            minus = kept(n);
+            if (t.select == select_kind::drop_high) minus += std::min<std::int64_t>(t.select_n, extra);
         }
         if (__builtin_mul_overflow(minus, da, &lo_sum)) return false;
     }
@@ -344,7 +276,7 @@ private:
                 continue;
             if (s_.size() - i_ < t.text.size()) continue;
             bool same = true;
-            for (std::size_t k = 0; k < t.text.size() && same; ++k) same = lower(s_[i_ + k]) == t.text[k];
+            for (std::size_t k = 0; k < t.text.size() && same; ++k) same = ascii_lower(s_[i_ + k]) == t.text[k];
             if (same) best = {t.what, t.text.size()};
         }
         return best;
@@ -379,7 +311,7 @@ private:
     bool parse_repeat() {
         std::size_t j = i_;
         while (j < s_.size() && is_digit(s_[j])) ++j;
-        if (j > i_ && j < s_.size() && lower(s_[j]) == 'x') {
+        if (j > i_ && j < s_.size() && ascii_lower(s_[j]) == 'x') {
             const std::size_t start = i_;
             const number n = read_number();
             if (n.too_large || n.value < 1 || n.value > static_cast<std::uint64_t>(max_repeat)) {
@@ -464,7 +396,7 @@ private:
                 kind = op.what == sign::add ? node_kind::add : node_kind::subtract;
                 i_ += op.length;
                 skip_blanks();
-            } else if (i_ > after && (is_digit(peek()) || lower(peek()) == 'd' || peek() == '(')) {
+            } else if (i_ > after && (is_digit(peek()) || ascii_lower(peek()) == 'd' || peek() == '(')) {
                 op_at = after + 1;  // blanks between two terms add them
             } else {
                 fail(fault::caractere, i_ + 1);
@@ -754,7 +686,7 @@ rolled_face face(const term &t, const source &draw) {
     case reroll_kind::none: return {v, false};
     case reroll_kind::always:
         if (v > t.reroll_at) return {v, false};
-        return {uniform_face(draw, t.reroll_at + 1, t.hi), true};
+        return {uniform_face(draw, t.low(), t.hi), true};
     case reroll_kind::once:
         if (v > t.reroll_at) return {v, false};
         return {uniform_face(draw, t.lo, t.hi), true};
@@ -765,21 +697,10 @@ rolled_face face(const term &t, const source &draw) {
 // Marks the dice that keep or drop leaves out.  Among equal values the die
 // rolled first is kept.
 void select_dice(const term &t, die *dice, std::size_t n, std::vector<std::uint32_t> &order) {
-    std::size_t keep = n;
-    bool high = true;
-    switch (t.select) {
-    case select_kind::none: return;
-    case select_kind::keep_high: keep = std::min<std::size_t>(t.select_n, n); break;
-    case select_kind::keep_low:
-        keep = std::min<std::size_t>(t.select_n, n);
-        high = false;
-        break;
-    case select_kind::drop_low: keep = n - std::min<std::size_t>(t.select_n, n); break;
-    case select_kind::drop_high:
-        keep = n - std::min<std::size_t>(t.select_n, n);
-        high = false;
-        break;
-    }
+    if (t.select == select_kind::none) return;
+    const selection chosen = t.kept(static_cast<int>(n));
+    const auto keep = static_cast<std::size_t>(chosen.count);
+    const bool high = chosen.highest;
     order.resize(n);
     for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
     const auto better = [&](std::uint32_t a, std::uint32_t b) {
@@ -880,7 +801,7 @@ void append_tail(const formula &f, std::int64_t total, std::string &out, std::st
 
 const char *message(fault f) noexcept {
     const auto k = static_cast<std::size_t>(f);
-    return k < messages.size() ? messages[k] : "erreur inconnue";
+    return k < texts::faults.size() ? texts::faults[k].data() : texts::unknown_fault.data();
 }
 
 outcome parse(std::string_view text, formula &f) { return parser{text, f}.run(); }
@@ -901,23 +822,11 @@ void seed_generator(std::uint64_t seed) noexcept {
 }
 
 std::int64_t evaluate(const formula &f, std::span<const std::int64_t> term_values, std::vector<std::int64_t> &scratch) {
-    scratch.resize(f.nodes.size());
-    for (std::size_t k = 0; k < f.nodes.size(); ++k) {
-        const node &n = f.nodes[k];
-        const auto at = [&](int index) { return scratch[static_cast<std::size_t>(index)]; };
-        // Every partial result lies within the bounds checked by the parser,
-        // and no divisor can be zero.
-        switch (n.kind) {
-        case node_kind::term: scratch[k] = term_values[static_cast<std::size_t>(n.a)]; break;
-        case node_kind::add: scratch[k] = at(n.a) + at(n.b); break;
-        case node_kind::subtract: scratch[k] = at(n.a) - at(n.b); break;
-        case node_kind::multiply: scratch[k] = at(n.a) * at(n.b); break;
-        case node_kind::divide_down: scratch[k] = divide_floor(at(n.a), at(n.b)); break;
-        case node_kind::divide_up: scratch[k] = divide_ceil(at(n.a), at(n.b)); break;
-        case node_kind::negate: scratch[k] = -at(n.a); break;
-        case node_kind::group: scratch[k] = at(n.a); break;
-        }
-    }
+    // Every partial result lies within the bounds checked by the parser,
+    // and no divisor can be zero.
+    fold(
+        f, scratch, [&](std::size_t k) { return term_values[k]; },
+        [](const node &n, std::int64_t a, std::int64_t b) { return apply(n.kind, a, b); });
     return scratch.back();
 }
 
@@ -979,6 +888,8 @@ void append_node(const formula &f, const roll_result &r, int index, std::string 
     append_node(f, r, n.b, out);
 }
 
+}  // namespace
+
 void append_name(const formula &f, std::string &out) {
     out.append(f.text);
     if (!f.label.empty()) {
@@ -986,8 +897,6 @@ void append_name(const formula &f, std::string &out) {
         out.append(f.label);
     }
 }
-
-}  // namespace
 
 void format_line(const formula &f, const roll_result &r, std::string &out, std::string_view succes_word) {
     append_name(f, out);
@@ -1016,11 +925,15 @@ void append_json_string(std::string &out, std::string_view text) {
     out += '"';
 }
 
-void format_json(const formula &f, const roll_result &r, std::string &out) {
+void open_json(const formula &f, std::string &out) {
     out += "{\"formule\": ";
     append_json_string(out, f.text);
     out += ", \"libelle\": ";
     append_json_string(out, f.label);
+}
+
+void format_json(const formula &f, const roll_result &r, std::string &out) {
+    open_json(f, out);
     out += ", \"total\": ";
     append_number(out, r.total);
     out += f.pool ? ", \"succes\": true" : ", \"succes\": false";

@@ -56,7 +56,7 @@ struct die_law {
           faces(t.hi - t.lo + 1),
           reroll(t.reroll),
           at(static_cast<double>(t.reroll_at)),
-          low(t.reroll == reroll_kind::always ? std::max(lo, at + 1) : lo) {}
+          low(t.low()) {}
 
     // Faces that bring a second roll under "once".
     double rerolled() const { return std::clamp(at - lo + 1, 0.0, faces); }
@@ -109,32 +109,15 @@ double mean_extra(int n, double p, int cap) {
     return weighted + cap * std::max(0.0, 1.0 - below);
 }
 
-// Kept dice of a selection: how many, and whether the highest.
-struct kept_dice {
-    int count;
-    bool high;
-};
-
-kept_dice kept_of(const term &t) {
-    switch (t.select) {
-    case select_kind::keep_high: return {t.select_n, true};
-    case select_kind::keep_low: return {t.select_n, false};
-    case select_kind::drop_low: return {t.count - t.select_n, true};
-    case select_kind::drop_high: return {t.count - t.select_n, false};
-    case select_kind::none: break;
-    }
-    return {t.count, true};
-}
-
 // E[number of kept dice that reach a value], given that each of the n dice
 // reaches it with probability q.
-double kept_reaching(const kept_dice &k, int n, double q, std::vector<double> &pmf) {
+double kept_reaching(const selection &k, int n, double q, std::vector<double> &pmf) {
     if (q >= 1.0) return k.count;
     if (q <= 0.0) return 0.0;
     binomial_pmf(n, q, pmf);
     double e = 0.0;
     for (int c = 0; c <= n; ++c) {
-        const int reach = k.high ? std::min(k.count, c) : std::max(0, c - (n - k.count));
+        const int reach = k.highest ? std::min(k.count, c) : std::max(0, c - (n - k.count));
         e += reach * pmf[static_cast<std::size_t>(c)];
     }
     return e;
@@ -219,7 +202,7 @@ term_mean mean_of(const term &t) {
         return {dice * per_die, true};
     }
     if (t.explode != explode_kind::none) return {simulated_mean(t), false};
-    const kept_dice k = kept_of(t);
+    const selection k = t.kept(t.count);
     std::vector<double> pmf;
     if (t.pool) return {kept_reaching(k, t.count, law.at_least(static_cast<double>(pool_at(t))), pmf), true};
     if ((law.hi - law.lo) * (t.count + 1.0) > exact_work_budget) return {simulated_mean(t), false};
@@ -244,25 +227,15 @@ statistics compute_statistics(const formula &f) {
         }
         return st;
     }
-    std::vector<double> means(f.nodes.size());
-    for (std::size_t k = 0; k < f.nodes.size(); ++k) {
-        const node &n = f.nodes[k];
-        const auto at = [&](int i) { return means[static_cast<std::size_t>(i)]; };
-        switch (n.kind) {
-        case node_kind::term: {
-            const term_mean m = mean_of(f.terms[static_cast<std::size_t>(n.a)]);
+    std::vector<double> means;
+    fold(
+        f, means,
+        [&](std::size_t k) {
+            const term_mean m = mean_of(f.terms[k]);
             st.exact = st.exact && m.exact;
-            means[k] = m.mean;
-            break;
-        }
-        case node_kind::add: means[k] = at(n.a) + at(n.b); break;
-        case node_kind::subtract: means[k] = at(n.a) - at(n.b); break;
-        case node_kind::multiply: means[k] = at(n.a) * at(n.b); break;
-        case node_kind::negate: means[k] = -at(n.a); break;
-        case node_kind::group: means[k] = at(n.a); break;
-        default: break;  // no division here
-        }
-    }
+            return m.mean;
+        },
+        [](const node &n, double a, double b) { return apply(n.kind, a, b); });
     st.mean = means.back();
     return st;
 }

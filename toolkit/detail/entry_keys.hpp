@@ -13,6 +13,7 @@
 // a key with an operator become that operator, in the modes that want it.
 #pragma once
 
+#include "detail/ascii.hpp"
 #include "detail/dice_grammar.hpp"
 
 #include <array>
@@ -169,7 +170,7 @@ constexpr key_entry lookup_key(unsigned char byte, int mode) {
 constexpr bool formula_keys_complete() {
     for (int c = 1; c < 256; ++c) {
         if (!dice::formula_character(static_cast<char>(c))) continue;
-        const char wanted = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+        const char wanted = ascii_lower(static_cast<char>(c));
         bool found = false;
         for (int b = 0; b < 256 && !found; ++b)
             found = key_tables[formula_mode - 1][static_cast<std::size_t>(b)].out == wanted;

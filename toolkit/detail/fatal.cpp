@@ -5,7 +5,7 @@
 
 #include "toolkit.h"
 #include "detail/latin1.hpp"
-#include "detail/latin1_text.hpp"
+#include "detail/fatal_texts.hpp"
 #include "detail/system_error.hpp"
 
 #include <array>
@@ -21,10 +21,6 @@ char *ER = nullptr;
 namespace toolkit::detail {
 
 namespace {
-
-// The fatal path's texts.
-constexpr latin1_literal memory_message{"\nErreur d'allocation de mémoire, la mémoire vive est insuffisante.\n"};
-constexpr latin1_literal keyboard_message{"\nErreur lors de la saisie au clavier.\n"};
 
 // Writes a Latin-1 message as standard output needs it and makes sure it is
 // out before anything goes to standard error or the pause waits.
@@ -53,7 +49,7 @@ void fatal_error(failure kind) {
     const int failed_with = errno;
     if (kind != failure::unnamed) {
         const bool memory = kind == failure::memory;
-        write_message(memory ? memory_message.view() : keyboard_message.view());
+        write_message(memory ? fatal_texts::memory.view() : fatal_texts::keyboard.view());
         errno = failed_with;
         std::perror(memory ? "malloc" : "gets");
     }

@@ -65,6 +65,26 @@ constexpr std::size_t utf8_sequence_length(std::string_view text, std::size_t i)
     return 0;
 }
 
+// The rule above for the character that begins at src[i] (i < size):
+// how many bytes of src it takes, and whether it is a Latin-1 lower-case
+// letter, written C3 then the byte minus 0x40; every other character is
+// copied as it is.  The conversion and the cuts both go by it.
+struct display_char {
+    std::size_t length;
+    bool widened;
+};
+constexpr display_char display_rule(std::string_view src, std::size_t i) noexcept {
+    const auto b = static_cast<unsigned char>(src[i]);
+    if (b < 0xC2) return {1, false};
+    if (b == 0xC3) return {i + 1 < src.size() ? 2U : 1U, false};
+    // A letter followed by no continuation byte, the case of nearly every
+    // French letter, is told at once.
+    if (b >= 0xE0 && (b > 0xF4 || i + 1 >= src.size() || (static_cast<unsigned char>(src[i + 1]) & 0xC0) != 0x80))
+        return {1, true};
+    const std::size_t n = utf8_sequence_length(src, i);
+    return n != 0 ? display_char{n, false} : display_char{1, b >= 0xE0};
+}
+
 // Converts src by the rule above into dst and terminates it.  Writes at
 // most dst.size() bytes, terminator included, cut between characters; when
 // the whole conversion fits, nothing past its terminator is written.
@@ -75,7 +95,7 @@ std::size_t latin1_to_display(std::string_view src, std::span<char> dst) noexcep
 // The form that standard output needs, with the same bounds as
 // latin1_to_display: the display rule, except on Windows when standard
 // output is a console, where it is the console's output code page (see
-// latin1_to_code_page).  Asked at every call: another program (chcp) may
+// latin1_to_code_page in latin1_windows.hpp).  Asked at every call: another program (chcp) may
 // change the code page at any time.
 std::size_t latin1_for_stdout(std::string_view src, std::span<char> dst) noexcept;
 
@@ -114,17 +134,5 @@ void puts_converted(const char *msg, char *scratch);
 // Removes the first occurrence of pattern from text, through work (of
 // work_size bytes, left holding the tail after the pattern).
 void erase_first(char *text, const char *pattern, char *work, std::size_t work_size) noexcept;
-
-#if defined(_WIN32)
-// For a Windows console whose output code page is code_page: every
-// character of src written as that code page has it, '?' when it has none
-// (never a look-alike: a best fit shows the infinity sign as the digit 8).
-// A well-formed UTF-8 sequence is one character; every other byte is the
-// Latin-1 character of that value.  In code page 1252 (what
-// accent_redir_dos sets) and 28591 those bytes go as they are: both place
-// the Latin-1 letters at their Latin-1 values.  ASCII always goes as it is.
-// Same bounds and result as latin1_to_display.
-std::size_t latin1_to_code_page(std::string_view src, std::span<char> dst, unsigned code_page) noexcept;
-#endif
 
 }  // namespace toolkit::detail

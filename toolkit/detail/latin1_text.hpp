@@ -45,4 +45,12 @@ struct latin1_literal {
     constexpr std::string_view view() const noexcept { return {bytes.data(), size}; }
 };
 
+// The same as a view, for tables of texts: "é..."_latin1 is a
+// std::string_view of bytes converted once, at compile time, and kept for
+// the whole run; a NUL follows them, so data() is also a C string.
+template <latin1_literal text>
+consteval std::string_view operator""_latin1() {
+    return text.view();
+}
+
 }  // namespace toolkit::detail

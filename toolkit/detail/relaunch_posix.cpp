@@ -33,6 +33,7 @@
 
 #include "detail/relaunch_platform.hpp"
 #include "detail/relaunch_hooks.hpp"
+#include "detail/path_component.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -156,11 +157,6 @@ std::optional<std::string> read_path(Fill fill) {
         }
         path.resize(path.size() * 2);
     }
-}
-
-std::string last_component(std::string_view path) {
-    const auto slash = path.rfind('/');
-    return std::string{slash == std::string_view::npos ? path : path.substr(slash + 1)};
 }
 
 // The search path as the caller's PATH gives it, but only its absolute
@@ -706,7 +702,7 @@ window_attempt open_window(const launch_plan &plan, std::string_view desktop, la
             // among them): that program itself is started, with its own
             // options, in the alternative's place in the order.
             if (char *target = ::realpath(path->c_str(), nullptr); target != nullptr) {
-                const std::string name = last_component(target);
+                const std::string name{last_component(target)};
                 std::free(target);
                 if (const auto named = terminal_named(name)) {
                     if (auto real = find_program(named->file)) {

@@ -4,7 +4,9 @@
 
 #include "detail/system_error.hpp"
 
-#include "detail/latin1_text.hpp"
+#include "detail/descriptors.hpp"
+
+#include "detail/system_error_texts.hpp"
 
 #include "detail/latin1.hpp"
 
@@ -13,11 +15,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstddef>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <iterator>
 
 #if defined(__GLIBC__)
 #include <errno.h>  // program_invocation_short_name
@@ -26,87 +24,17 @@
 namespace toolkit::detail {
 
 namespace {
-
-// A text of the table, converted at compile time (latin1_text.hpp), in a
-// room of one size for all of them.
-struct latin1_text {
-    static constexpr std::size_t capacity = error_text_size;
-    std::array<char, capacity> bytes{};
-    std::size_t size = 0;
-
-    template <std::size_t N>
-    consteval latin1_text(const char (&utf8)[N])  // NOLINT: implicit on purpose, for the table
-        : size{utf8_to_latin1(utf8, N - 1, bytes.data(), capacity)} {}
-    constexpr std::string_view view() const { return {bytes.data(), size}; }
-};
-
-struct error_entry {
-    int number;
-    latin1_text text;
-};
-
-// Looked up by number, in no order: a number a platform lacks is left out
-// of its build.
-constexpr error_entry errors[] = {
-    {0, "aucune erreur"},
-    {ENOSPC, "plus de place sur le disque"},
-    {EIO, "erreur d'entrée-sortie"},
-    {EPIPE, "plus personne ne lit la sortie"},
-    {EBADF, "descripteur fermé ou inutilisable"},
-    {EACCES, "permission refusée"},
-    {EPERM, "opération non permise"},
-    {EROFS, "système de fichiers en lecture seule"},
-    {ENOENT, "fichier ou dossier introuvable"},
-#ifdef EDQUOT
-    {EDQUOT, "quota de disque dépassé"},
-#endif
-    {EFBIG, "fichier trop gros"},
-    {ENOMEM, "mémoire insuffisante"},
-    {EINTR, "appel interrompu par un signal"},
-    {EAGAIN, "ressource momentanément indisponible"},
-    {ENOTDIR, "un élément du chemin n'est pas un dossier"},
-    {EISDIR, "c'est un dossier"},
-    {EEXIST, "le fichier existe déjà"},
-    {ENXIO, "périphérique absent"},
-    {ENODEV, "périphérique inconnu"},
-    {ENOTTY, "ce n'est pas un terminal"},
-    {EINVAL, "argument incorrect"},
-    {EMFILE, "trop de fichiers ouverts par le programme"},
-    {ENFILE, "trop de fichiers ouverts sur le système"},
-    {ENAMETOOLONG, "nom de fichier trop long"},
-    {EBUSY, "périphérique ou ressource occupé"},
-    {ESPIPE, "déplacement impossible dans un tube"},
-    {E2BIG, "liste d'arguments trop longue"},
-    {ENOEXEC, "fichier exécutable incorrect"},
-    {ECHILD, "aucun processus fils"},
-    {EDEADLK, "interblocage évité"},
-#ifdef ELOOP
-    {ELOOP, "trop de liens symboliques"},
-#endif
-#ifdef ENODATA
-    {ENODATA, "aucune donnée disponible"},
-#endif
-#ifdef ETIMEDOUT
-    {ETIMEDOUT, "délai dépassé"},
-#endif
-#ifdef ECONNRESET
-    {ECONNRESET, "connexion réinitialisée"},
-#endif
-#ifdef ENOTCONN
-    {ENOTCONN, "pas de connexion"},
-#endif
-};
-
-// No degree sign: the display rule turns only letters into UTF-8, and a
-// stray Latin-1 byte would reach a UTF-8 terminal as it is.
-constexpr latin1_text generic_text = "erreur système numéro";
-
+namespace texts = system_error_texts;
 }  // namespace
 
+// Every text leaves room for its terminator in the caller's room.
+static_assert(std::all_of(std::begin(texts::errors), std::end(texts::errors),
+                          [](const texts::error_entry &e) { return e.text.size() < error_text_size; }));
+
 std::string_view error_text(int number, std::span<char, error_text_size> room) noexcept {
-    for (const auto &e : errors)
-        if (e.number == number) return e.text.view();
-    const std::string_view head = generic_text.view();
+    for (const auto &e : texts::errors)
+        if (e.number == number) return e.text;
+    const std::string_view head = texts::generic;
     std::copy(head.begin(), head.end(), room.begin());
     const int n = std::snprintf(room.data() + head.size(), room.size() - head.size(), " %d", number);
     return {room.data(), head.size() + static_cast<std::size_t>(n > 0 ? n : 0)};
@@ -117,42 +45,6 @@ namespace {
 // The error number of the first failed flush of standard output by the
 // toolkit; written by flush_stdout only.
 int first_output_error = 0;
-
-// Why writes to descriptor fd fail, asked without writing anything: a
-// descriptor that is closed, or open for reading only, or a device that
-// refuses even an empty write (/dev/full).  0 when nothing shows.
-int descriptor_failure(int fd) noexcept {
-#if defined(_WIN32)
-    (void)fd;
-    return 0;
-#else
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0) return errno;
-    if ((flags & O_ACCMODE) == O_RDONLY) return EBADF;
-    if (::write(fd, "", 0) < 0) return errno;
-    return 0;
-#endif
-}
-
-#if !defined(_WIN32)
-// A program started with standard input, output or error closed would give
-// that number to the next file it opens, and its printf would then write
-// into that file (a notice, a database).  Each closed one is held by
-// /dev/null before main, opened the other way round, so that the program
-// still sees what it was given: writes to a closed output fail (EBADF, said
-// by the check at the end), reads from a closed input fail.
-[[gnu::constructor]] void hold_closed_standard_descriptors() {
-    for (const int fd : {0, 1, 2}) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int held = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
-        if (held >= 0 && held != fd) {
-            // A lower one was closed too and took this one's place first:
-            // not possible in this order, but never keep a stray descriptor.
-            ::close(held);
-        }
-    }
-}
-#endif
 
 }  // namespace
 
@@ -192,8 +84,7 @@ int finish_output(std::string_view program) noexcept {
         append(program.substr(0, 200));
         append(" : ");
     }
-    static constexpr latin1_text cannot_write = "écriture impossible sur la sortie : ";
-    append(cannot_write.view());
+    append(texts::cannot_write);
     std::array<char, error_text_size> room{};
     append(error_text(failed, room));
     append("\n");

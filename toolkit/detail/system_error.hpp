@@ -16,7 +16,7 @@ inline constexpr std::size_t error_text_size = 64;
 
 // The French text for error number `number`, in Latin-1 like every text of
 // the toolkit, lower case, without a final full stop.  A static text for
-// the numbers of the table in system_error.cpp; for any other number the
+// the numbers of the table in system_error_texts.hpp; for any other number the
 // generic text with the number, written into `room`, which then holds it.
 std::string_view error_text(int number, std::span<char, error_text_size> room) noexcept;
 
@@ -32,7 +32,7 @@ void flush_stdout() noexcept;
 int output_failure() noexcept;
 
 // The check above, said: when standard output lost something, writes
-// "PROGRAM : \xe9" "criture impossible sur la sortie : TEXT\n" on standard
+// "PROGRAM : écriture impossible sur la sortie : TEXT\n" on standard
 // error (converted for display; "PROGRAM : " left out when program is
 // empty) and returns 1; otherwise returns 0.  What becomes of that message
 // changes nothing: a closed or full standard error is no failure of the

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The Windows side of the platform layer (declared in platform.hpp): the
-// POSIX calls the toolkit makes, over the console API and the C runtime, a
-// small character set converter over the system's code page tables, and the
-// private scratch file of the shell queries.  Built only for Windows.
+// The Windows side of the platform layer (declared in
+// win_posix/platform_system.hpp): the POSIX calls the toolkit makes, over
+// the console API and the C runtime, and a small character set converter
+// over the system's code page tables.  Built only for Windows.
 
 #include "detail/win_api.hpp"
 
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "detail/platform.hpp"
-#include "detail/win_queries.hpp"
 
 namespace {
 
@@ -325,23 +324,5 @@ namespace toolkit::detail {
 int platform_rand() noexcept { return generator.next(); }
 
 void platform_srand(unsigned seed) noexcept { generator.reseed(seed); }
-
-}  // namespace toolkit::detail
-
-// ---------------------------------------------------------------------------
-// Scratch file of the shell queries.
-// ---------------------------------------------------------------------------
-
-namespace toolkit::detail {
-
-std::string create_scratch_file() {
-    std::array<char, MAX_PATH + 1> folder{};
-    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
-    if (length == 0 || length >= folder.size()) return {};
-    // Creates the file under a name no other process holds.
-    std::array<char, MAX_PATH> path{};
-    if (GetTempFileNameA(folder.data(), "tks", 0, path.data()) == 0) return {};
-    return path.data();
-}
 
 }  // namespace toolkit::detail

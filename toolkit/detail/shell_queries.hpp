@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <span>
-#include <string>
 
 namespace toolkit::detail {
 
@@ -19,22 +18,18 @@ void read_first_line(const char *path, std::span<char> line) noexcept;
 
 // Cuts path, in place, to its last component: trailing separators go, then
 // everything up to the last separator.  Blanks inside the component stay.
-// Overwrites chfunc.  path holds at most 4095 bytes and is not chfunc.
-void keep_last_component(char *path, const char *separator) noexcept;
+// Overwrites work (the adapters hand the scratch text chfunc); path holds
+// at most work.size() - 1 bytes and is not work.
+void keep_last_component(char *path, const char *separator, std::span<char> work) noexcept;
 
 // Local_user's reading: buf (at least 255 bytes) receives the last
-// component of the folder path that the file's first line holds.
-char *user_name_from(const char *scratch_path, char *buf) noexcept;
+// component of the folder path that the file's first line holds.  Overwrites
+// work, as keep_last_component.
+char *user_name_from(const char *scratch_path, char *buf, std::span<char> work) noexcept;
 
 // Disk_system's reading: buf (at least 2 bytes) receives the drive letter
 // that begins the file's first line ("C:\windows" gives "C"), or the empty
 // text when the line does not begin with a drive ("X:").
 char *system_drive_from(const char *scratch_path, char *buf) noexcept;
-
-#if defined(_WIN32)
-// Creates an empty file of a unique name in the user's temporary folder and
-// returns its path, or the empty text when none can be made.
-std::string create_scratch_file();
-#endif
 
 }  // namespace toolkit::detail
