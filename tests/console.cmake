@@ -2,7 +2,9 @@
 # Console unit: the terminal window relaunch (the plan handed to the
 # terminal programs, the ways without a window, and a real xterm on a
 # virtual display under every login shell) and the title banner.
-toolkit_add_test_program(console_relaunch_driver console_relaunch_driver.cpp)
+# The driver takes shorter relaunch waits from a test-only object of its
+# own, listed before the library on the link line.
+toolkit_add_test_program(console_relaunch_driver console_relaunch_driver.cpp relaunch_delays_for_tests.cpp)
 toolkit_add_test_program(console_titre_driver console_titre_driver.cpp)
 toolkit_add_test(console_plan_test
   SOURCES console_plan_test.cpp
