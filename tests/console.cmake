@@ -24,6 +24,18 @@ toolkit_add_test(console_xterm_test
   DEPENDS console_relaunch_driver tirandelle
   TIMEOUT 180)
 target_compile_definitions(console_xterm_test PRIVATE TIRANDELLE_PATH="$<TARGET_FILE:tirandelle>")
+# The relaunch's waits as shipped: the library defines them and carries no
+# setter; only the driver, through its test-only object, can shorten them.
+add_test(NAME console_relaunch.waits_have_no_switch_in_the_shipped_library
+  COMMAND bash -c [=[
+    set -eu
+    defined() { nm -C --defined-only "$1" | grep -cE " T toolkit::detail::$2\\(" || true; }
+    for f in notice_lifetime late_window_grace; do
+      [ "$(defined "$0" $f)" = 1 ] || { echo "the library lacks $f"; exit 1; }
+      [ "$(defined "$0" set_$f)" = 0 ] || { echo "the library carries set_$f"; exit 1; }
+    done
+    echo "the library's relaunch waits have no setter"]=] $<TARGET_FILE:tirandelle::toolkit>)
+set_tests_properties(console_relaunch.waits_have_no_switch_in_the_shipped_library PROPERTIES TIMEOUT 30)
 # The French texts of system errors and the check of a tool's output.
 toolkit_add_test_program(sortie_driver sortie_driver.cpp)
 toolkit_add_test(console_output_test
