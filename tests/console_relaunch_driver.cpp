@@ -27,7 +27,7 @@
 //                            with "swxterm nested", or with "nested" and its
 //                            output going to /dev/null; then wait for it
 #include "toolkit.h"
-#include "detail/relaunch_hooks.hpp"
+#include "relaunch_delays_for_tests.hpp"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -2,8 +2,9 @@
 // The process steps of the terminal window relaunch, behind the decisions
 // of the plan (xterm_plan.hpp): what the process finds about itself, the
 // start of a terminal window and the wait for the program in it, the notice
-// file and the direct start.  relaunch_posix.cpp has them; the Windows
-// build has relaunch_windows.cpp instead, where no relaunch takes place.
+// file and the direct start.  relaunch_posix.cpp and the pieces it lists
+// have them; the Windows build has relaunch_windows.cpp instead, where no
+// relaunch takes place.
 // Not part of the installed interface.
 #pragma once
 
@@ -40,7 +41,6 @@ std::optional<std::string> own_executable();
 // What open_window tried, when it returns.
 struct window_attempt {
     bool xterm_started = false;  // xterm itself was started
-    bool any_started = false;    // some terminal program was started
 };
 
 // Starts the plan's command in a terminal window: xterm, then the other

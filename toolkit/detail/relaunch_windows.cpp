@@ -7,12 +7,8 @@
 // both platforms.
 
 #include "detail/relaunch_platform.hpp"
-#include "detail/relaunch_hooks.hpp"
 
 namespace toolkit::detail {
-
-void set_notice_lifetime(unsigned seconds) noexcept { (void)seconds; }
-void set_late_window_grace(unsigned seconds) noexcept { (void)seconds; }
 
 bool relaunch_supported() { return false; }
 bool take_relaunch_marker() { return false; }
