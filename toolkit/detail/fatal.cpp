@@ -3,7 +3,6 @@
 
 #include "detail/fatal.hpp"
 
-#include "toolkit.h"
 #include "detail/latin1.hpp"
 #include "detail/latin1_text.hpp"
 #include "detail/system_error.hpp"
