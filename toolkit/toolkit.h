@@ -127,8 +127,8 @@ void putsacc(const char *msg);
 char *invers_acc(const char *src, char *dest);
 
 /* text from the character set `from` to `to` (iconv's names) into dest,
- * all or nothing: on any failure dest is an unchanged copy.  dest may be
- * text.  Returns dest. */
+ * all or nothing: on any failure dest is an unchanged copy.  dest needs
+ * room for text and for its conversion; it may be text.  Returns dest. */
 char *exp_iconv(const char *text, const char *from, const char *to, char *dest);
 /* UTF-8 to Latin-1; dest may be src.  Writes ER; ENDS the process with
  * status 1 when memory runs out.  Returns dest. */
