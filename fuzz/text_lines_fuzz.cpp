@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::size_t records = 0;
     std::size_t start = 0;
     for (;;) {
-        const auto line = toolkit::detail::read_dyn_line(f, stop);
-        if (line.text == nullptr || line.size % 100 != 0) fail();
+        char *last = nullptr;
+        const auto line = toolkit::detail::read_dyn_line(f, stop, last);
+        if (line.text == nullptr || line.size % 100 != 0 || last != line.text) fail();
         const std::size_t len = std::strlen(line.text);
         if (len + 1 > line.size) fail();
         // The record as read: up to the next stop character or the end.

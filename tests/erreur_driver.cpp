@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     if (std::strcmp(argv[1], "check") == 0) {
         ER = nullptr;
         if (const int e = std::atoi(argv[2]); e != 0) errno = e;
-        void *const kept = toolkit::detail::checked_allocation(set ? block : nullptr);
+        void *const kept = toolkit::detail::checked_allocation(set ? block : nullptr, ER);
         std::puts(kept == block && ER == block ? "returned, ER holds the block" : "returned, ER wrong");
         return 0;
     }

@@ -1,2 +1,2 @@
 # SPDX-License-Identifier: MIT
-toolkit_add_test(random_test SOURCES random_test.cpp)
+toolkit_add_test(random_test SOURCES random_test.cpp LIBS toolkit_test_seams)

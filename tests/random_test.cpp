@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "toolkit.h"
-#include "detail/random_hooks.hpp"
 #include "capture.hpp"
+#include "platform_seams.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>
@@ -14,8 +14,8 @@
 
 namespace {
 
-using toolkit::detail::set_clock_reader;
-using toolkit::detail::set_rand_source;
+using testsupport::seams::set_clock_reader;
+using testsupport::seams::set_rand_source;
 
 int forced_value = 0;
 int forced() { return forced_value; }

@@ -25,6 +25,7 @@ toolkit_add_test_program(text_lines_driver text_lines_driver.cpp)
 toolkit_add_test_program(erreur_driver erreur_driver.cpp)
 toolkit_add_test(text_test
   SOURCES text_cut_test.cpp text_convert_test.cpp text_lines_test.cpp console_error_test.cpp
+  LIBS toolkit_test_seams
   DEPENDS text_index_driver text_lines_driver erreur_driver
   TIMEOUT 30)
 
@@ -54,6 +55,12 @@ if(NOT WIN32)
             bash ${CMAKE_CURRENT_SOURCE_DIR}/exported_names_test.sh $<TARGET_FILE:tirandelle::toolkit>
             ${PROJECT_SOURCE_DIR}/toolkit/toolkit.h)
   set_tests_properties(toolkit_symbols.only_declared_names_leave_the_library PROPERTIES TIMEOUT 30)
+
+  # The tests' seams replace platform calls at link time and never ship.
+  add_test(NAME toolkit_symbols.no_test_seam_in_the_library
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/test_seams_test.sh $<TARGET_FILE:tirandelle::toolkit>
+            "$<TARGET_OBJECTS:toolkit_test_seams>")
+  set_tests_properties(toolkit_symbols.no_test_seam_in_the_library PROPERTIES TIMEOUT 30)
 endif()
 
 # The display rule in the manual page is the conversion's own: each byte

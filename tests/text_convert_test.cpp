@@ -6,7 +6,7 @@
 #include "support/bytes.hpp"
 #include "toolkit.h"
 #include "detail/latin1.hpp"
-#include "detail/text_hooks.hpp"
+#include "platform_seams.hpp"
 #include "capture.hpp"
 
 #include <gtest/gtest.h>
@@ -237,7 +237,7 @@ TEST(text_charset, utf_to_iso_is_all_or_nothing) {
 
 class text_exp_iconv : public ::testing::Test {
 protected:
-    void TearDown() override { toolkit::detail::set_iconv_work_allocator(nullptr); }
+    void TearDown() override { testsupport::seams::set_iconv_work_allocator(nullptr); }
 };
 
 TEST_F(text_exp_iconv, converts_between_named_sets_or_leaves_a_copy) {
@@ -263,7 +263,7 @@ TEST_F(text_exp_iconv, converts_between_named_sets_or_leaves_a_copy) {
 }
 
 TEST_F(text_exp_iconv, without_a_work_area_dest_gets_the_unchanged_copy) {
-    toolkit::detail::set_iconv_work_allocator([](std::size_t) -> void * { return nullptr; });
+    testsupport::seams::set_iconv_work_allocator([](std::size_t) -> void * { return nullptr; });
     char dest[32];
     std::memset(dest, '#', sizeof dest);
     EXPECT_EQ(exp_iconv("m\xc3\xa9moire", "UTF8", "ISO_8859-1", dest), dest);

@@ -128,8 +128,10 @@ TEST(text_lines, getsdyn_grows_by_hundreds_and_ends_at_stop_or_stream_end) {
         const auto f = stream_of(c.input);
         for (std::size_t k = 0; k < c.texts.size(); ++k) {
             SCOPED_TRACE("read " + std::to_string(k + 1));
-            const auto line = toolkit::detail::read_dyn_line(f.get(), c.stop);
+            char *last = nullptr;
+            const auto line = toolkit::detail::read_dyn_line(f.get(), c.stop, last);
             ASSERT_NE(line.text, nullptr);
+            EXPECT_EQ(last, line.text);  // the final block, kept by the allocation check
             EXPECT_EQ(std::string(line.text), c.texts[k]);
             EXPECT_EQ(line.size, c.sizes[k]);
             std::free(line.text);
@@ -150,6 +152,30 @@ TEST(text_lines, getsdyn_and_tabch_dyn_return_caller_owned_texts) {
     EXPECT_STREQ(table[3], "second");
     for (int k : {0, 1, 2, 4}) EXPECT_EQ(table[k], keep);
     std::free(table[3]);
+}
+
+// A tool checks ER (through Erreur) after the toolkit allocated for it: the
+// line readers leave there the block they return, and the UTF-8 conversion
+// the work copy it made (freed since, but not null).
+TEST(text_lines, line_readers_and_utf8_conversion_leave_their_block_in_er) {
+    const auto f = stream_of(std::string(250, 'x') + "\nnext\n");
+    ER = nullptr;
+    char *line = getsdyn(nullptr, f.get(), 0);
+    EXPECT_EQ(ER, line);
+    std::free(line);
+
+    char *table[1] = {nullptr};
+    ER = nullptr;
+    tabch_dyn(table, 0, f.get(), 0);
+    EXPECT_EQ(ER, table[0]);
+    std::free(table[0]);
+
+    char text[] = "\xc3\xa9t\xc3\xa9";
+    ER = nullptr;
+    linux_utf_to_iso(text, text);
+    EXPECT_NE(ER, nullptr);
+    EXPECT_NE(ER, text);
+    ER = nullptr;
 }
 
 }  // namespace

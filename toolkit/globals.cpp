@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The shared state the header declares, owned by the operations: the
 // internal pieces never touch it, each operation hands them what they work
-// in.  (ER, the last allocation, belongs to the fatal path that writes it.)
+// in.
 
 #include "toolkit.h"
 
@@ -15,3 +15,10 @@ char chfunc[TOOLKIT_CHFUNC_SIZE];
 // Written by ajout_historique (each finished non-empty line) and
 // parcours_historique (the browse position); read by the line editor.
 struct historique_saisie historique;
+
+// The last block the toolkit allocated: written by getsdyn and tabch_dyn
+// (each step of the line's growth) and linux_utf_to_iso (its copy), through
+// the allocation check they hand it to, right after each allocation; a tool
+// may store its own allocations there before calling Erreur(1).  Read only
+// by Erreur.
+char *ER = nullptr;

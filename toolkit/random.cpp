@@ -7,11 +7,10 @@
 
 #include "toolkit.h"
 #include "detail/platform.hpp"
-#include "detail/random_hooks.hpp"
+#include "detail/platform_calls.hpp"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 #include <string_view>
 
@@ -19,12 +18,6 @@ namespace {
 
 constexpr double generator_span = 2147483647.0 + 1.0;
 constexpr std::string_view clock_error = "\nCLOCK ERROR !!!\n";
-
-int platform_clock(struct timeval *tv) { return gettimeofday(tv, nullptr); }
-int platform_rand() { return toolkit::detail::platform_rand(); }
-
-toolkit::detail::clock_reader read_clock = platform_clock;
-toolkit::detail::rand_source next_value = platform_rand;
 
 // lo + trunc(r * span / 2^31), computed wide so that no bound makes the
 // arithmetic overflow; callers with unsound bounds get an unsound value,
@@ -36,14 +29,9 @@ int scale(int r, double span, int lo) {
 
 }  // namespace
 
-namespace toolkit::detail {
-void set_clock_reader(clock_reader reader) noexcept { read_clock = reader ? reader : platform_clock; }
-void set_rand_source(rand_source source) noexcept { next_value = source ? source : platform_rand; }
-}  // namespace toolkit::detail
-
 extern "C" double GetClock(void) {
     struct timeval tv {};
-    if (read_clock(&tv) != 0) {
+    if (toolkit::detail::read_clock(&tv) != 0) {
         // A raw write: no stdio buffering, exactly these 17 bytes.
         [[maybe_unused]] auto written = write(STDERR_FILENO, clock_error.data(), clock_error.size());
         return -1.0;
@@ -61,10 +49,10 @@ extern "C" void Init_srand(void) {
     toolkit::detail::platform_srand(static_cast<unsigned>(seed));
 }
 
-extern "C" int NbAlea1bf(int n) { return scale(next_value(), static_cast<double>(n), 1); }
+extern "C" int NbAlea1bf(int n) { return scale(toolkit::detail::next_rand(), static_cast<double>(n), 1); }
 
 extern "C" int NbAlea2bf(int a, int b) {
-    return scale(next_value(), static_cast<double>(b) - static_cast<double>(a) + 1.0, a);
+    return scale(toolkit::detail::next_rand(), static_cast<double>(b) - static_cast<double>(a) + 1.0, a);
 }
 
 // The two-draw forms throw the first draw away; a run of k draws consumes

@@ -16,7 +16,7 @@
 #include "toolkit.h"
 #include "detail/fatal.hpp"
 #include "detail/latin1.hpp"
-#include "detail/text_hooks.hpp"
+#include "detail/platform_calls.hpp"
 #include "detail/text_lines.hpp"
 #include "detail/text_texts.hpp"
 
@@ -59,12 +59,6 @@ extern "C" char *invers_acc(const char *, char *dest) { return dest; }
 
 namespace {
 
-toolkit::detail::work_allocator iconv_work_allocator = nullptr;
-
-void *allocate_work(std::size_t size) {
-    return iconv_work_allocator != nullptr ? iconv_work_allocator(size) : std::malloc(size);
-}
-
 // Closes the converter on every way out of exp_iconv.
 class converter {
 public:
@@ -86,10 +80,6 @@ constexpr std::size_t work_per_byte = 12;  // room enough for any target set
 
 }  // namespace
 
-namespace toolkit::detail {
-void set_iconv_work_allocator(work_allocator allocator) noexcept { iconv_work_allocator = allocator; }
-}  // namespace toolkit::detail
-
 extern "C" char *exp_iconv(const char *text, const char *from, const char *to, char *dest) {
     // dest first receives the unchanged copy, so that every way out below
     // leaves it a text: a conversion is all or nothing.  memmove, because a
@@ -102,7 +92,7 @@ extern "C" char *exp_iconv(const char *text, const char *from, const char *to, c
     if (len > std::numeric_limits<std::size_t>::max() / work_per_byte) return dest;
 
     const std::size_t capacity = work_per_byte * len;
-    const heap_ptr<char> work{static_cast<char *>(allocate_work(capacity))};
+    const heap_ptr<char> work{static_cast<char *>(toolkit::detail::allocate_iconv_work(capacity))};
     if (!work) return dest;  // no work area: the unchanged copy stays
 
     // Read from the copy in dest (iconv wants a mutable pointer), write into
@@ -125,7 +115,7 @@ extern "C" char *linux_utf_to_iso(const char *src, char *dest) {
     // Converting from a copy lets src and dest be one buffer.
     const std::size_t len = std::strlen(src);
     const heap_ptr<char> copy{
-        static_cast<char *>(toolkit::detail::checked_allocation(std::malloc(std::max(2 * len, len + 1))))};
+        static_cast<char *>(toolkit::detail::checked_allocation(std::malloc(std::max(2 * len, len + 1)), ER))};
     std::memcpy(copy.get(), src, len + 1);
     exp_iconv(copy.get(), "UTF8", "ISO_8859-1", dest);
     return dest;
@@ -263,12 +253,12 @@ extern "C" char *getsfix(char *buf, int size) {
 
 namespace toolkit::detail {
 
-dyn_line read_dyn_line(std::FILE *stream, char stop) {
+dyn_line read_dyn_line(std::FILE *stream, char stop, char *&last) {
     constexpr std::size_t step = 100;
     const int stop_char = stop == 0 ? '\n' : static_cast<unsigned char>(stop);
 
     std::size_t size = step;
-    char *block = static_cast<char *>(checked_allocation(std::calloc(size, 1)));
+    char *block = static_cast<char *>(checked_allocation(std::calloc(size, 1), last));
 
     // The end of the stream and a read error end the text as the stop
     // character does: the last line of a file without its line feed is
@@ -277,12 +267,12 @@ dyn_line read_dyn_line(std::FILE *stream, char stop) {
     for (int c; (c = std::getc(stream)) != EOF && c != stop_char;) {
         if (++n > size) {
             size += step;
-            block = static_cast<char *>(checked_allocation(std::realloc(block, size)));
+            block = static_cast<char *>(checked_allocation(std::realloc(block, size), last));
         }
         block[n - 1] = static_cast<char>(c);
     }
     size += step;  // room for the terminator, always
-    block = static_cast<char *>(checked_allocation(std::realloc(block, size)));
+    block = static_cast<char *>(checked_allocation(std::realloc(block, size), last));
 
     // A record that ends with a line feed just before its stop loses it.
     if (n != 0 && block[n - 1] == '\n') --n;
@@ -292,7 +282,9 @@ dyn_line read_dyn_line(std::FILE *stream, char stop) {
 
 }  // namespace toolkit::detail
 
-extern "C" char *getsdyn(char *, FILE *stream, char stop) { return toolkit::detail::read_dyn_line(stream, stop).text; }
+extern "C" char *getsdyn(char *, FILE *stream, char stop) {
+    return toolkit::detail::read_dyn_line(stream, stop, ER).text;
+}
 
 extern "C" char *tabch_dyn(char **table, int index, FILE *stream, char stop) {
     table[index] = getsdyn(nullptr, stream, stop);

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The fatal path (declared in fatal.hpp) and the global ER.
+// The fatal path (declared in fatal.hpp).
 
 #include "detail/fatal.hpp"
 
-#include "toolkit.h"
 #include "detail/latin1.hpp"
 #include "detail/fatal_texts.hpp"
 #include "detail/system_error.hpp"
@@ -12,11 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-
-// Written by the toolkit only in checked_allocation, right after each of its
-// allocations (the line readers, the UTF-8 conversion); a tool may store its
-// own allocations there before calling Erreur(1).  Read only by Erreur.
-char *ER = nullptr;
 
 namespace toolkit::detail {
 
@@ -63,8 +57,8 @@ void fatal_message(std::string_view message) {
     std::exit(1);
 }
 
-void *checked_allocation(void *block) {
-    ER = static_cast<char *>(block);
+void *checked_allocation(void *block, char *&last) {
+    last = static_cast<char *>(block);
     if (block == nullptr) fatal_error(failure::memory);
     return block;
 }

@@ -31,9 +31,9 @@ void double_pause();
 [[noreturn]] void fatal_message(std::string_view message);
 
 // The allocation check: stores block, the result of malloc, calloc or
-// realloc, in ER and ends the process through fatal_error(failure::memory)
-// when it is null.  Returns block, which is then never null.  The toolkit
-// writes ER nowhere else.
-void *checked_allocation(void *block);
+// realloc, in last (the operations hand their ER, which the toolkit writes
+// nowhere else) and ends the process through fatal_error(failure::memory)
+// when it is null.  Returns block, which is then never null.
+void *checked_allocation(void *block, char *&last);
 
 }  // namespace toolkit::detail

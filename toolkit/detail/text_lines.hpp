@@ -15,9 +15,9 @@ struct dyn_line {
 };
 
 // Reads up to the stop character (0: the line feed), the end of the stream
-// or a read error, whichever comes first.  Allocation failures end the
-// process through the allocation check (detail/fatal.hpp): the memory
-// report, the pause, status 1.
-dyn_line read_dyn_line(std::FILE *stream, char stop);
+// or a read error, whichever comes first.  Each allocation goes through the
+// allocation check (detail/fatal.hpp), which keeps the block in last; a
+// failure ends the process: the memory report, the pause, status 1.
+dyn_line read_dyn_line(std::FILE *stream, char stop, char *&last);
 
 }  // namespace toolkit::detail
