@@ -6,6 +6,8 @@
 #include "toolkit.h"
 #include "detail/dice_grammar.hpp"
 
+#include "man_page.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,22 +44,9 @@ std::string as_troff(const std::string &latin1) {
     return out;
 }
 
-// The lines between a page's markers, without the .nf and .fi around them.
+// The page's notation block, between its markers.
 std::vector<std::string> table_of(const std::string &page) {
-    std::ifstream in(std::string{MAN_DIR} + "/" + page);
-    EXPECT_TRUE(in.good()) << page;
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(".\\\" notation-begin", 0) == 0) {
-            inside = true;
-        } else if (line.rfind(".\\\" notation-end", 0) == 0) {
-            inside = false;
-        } else if (inside && line != ".nf" && line != ".fi") {
-            lines.push_back(line);
-        }
-    }
-    return lines;
+    return testsupport::marked_lines(std::string{MAN_DIR} + "/" + page, "notation");
 }
 
 TEST(dice_grammar, every_help_line_fits_and_comes_from_the_table) {

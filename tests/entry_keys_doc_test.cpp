@@ -5,9 +5,10 @@
 // prints the lines the page should hold.
 #include "detail/entry_keys.hpp"
 
+#include "man_page.hpp"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,23 +60,9 @@ std::vector<std::string> expected_table() {
     return lines;
 }
 
-// The lines between the page's markers, without the requests that lay
-// them out (.nf, .fi, .ta).
+// The page's key table, between its markers.
 std::vector<std::string> table_of(const std::string &page) {
-    std::ifstream in(std::string{MAN_DIR} + "/" + page);
-    EXPECT_TRUE(in.good()) << page;
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(".\\\" keys-begin", 0) == 0) {
-            inside = true;
-        } else if (line.rfind(".\\\" keys-end", 0) == 0) {
-            inside = false;
-        } else if (inside && line != ".nf" && line != ".fi" && line.rfind(".ta ", 0) != 0) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
+    return testsupport::marked_lines(std::string{MAN_DIR} + "/" + page, "keys");
 }
 
 TEST(entry_keys_doc, the_manual_page_carries_the_key_tables) {

@@ -5,10 +5,11 @@
 // the page says, and the lone-byte rows leave no byte unsaid.
 #include "detail/latin1.hpp"
 
+#include "man_page.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,19 +26,10 @@ struct rule_row {
 // The rows between the page's markers: each ".TP", its ".B" heading, then
 // the text up to the next row or paragraph.
 std::vector<rule_row> rows_of(const std::string &page) {
-    std::ifstream in(std::string{MAN_DIR} + "/" + page);
-    EXPECT_TRUE(in.good()) << page;
     std::vector<rule_row> rows;
-    bool inside = false;
     bool heading = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(".\\\" display-rule-begin", 0) == 0) {
-            inside = true;
-        } else if (line.rfind(".\\\" display-rule-end", 0) == 0) {
-            inside = false;
-        } else if (!inside) {
-            continue;
-        } else if (line == ".TP") {
+    for (const std::string &line : testsupport::marked_lines(std::string{MAN_DIR} + "/" + page, "display-rule")) {
+        if (line == ".TP") {
             heading = true;
         } else if (heading && line.rfind(".B ", 0) == 0) {
             rows.push_back({line.substr(3), ""});
