@@ -392,17 +392,19 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
 int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
     Vue vue;
     bool vue_faite = false;
-    const int statut = chaque_entree([&](std::string_view l) {
-        const auto s = accepter(l, dossier, base, false);
-        if (!s) return;
-        const Contexte c{dossier, base};
-        const auto lignes = montrer(*s, c, vue);
-        vue_faite = true;
-        if (json_demande) return;
-        ligne("> " + std::string{l});
-        for (const auto &x : lignes) ligne(x);
-        vider();
-    });
+    const int statut = chaque_entree(
+        [&](std::string_view l) {
+            const auto s = accepter(l, dossier, base, false);
+            if (!s) return;
+            const Contexte c{dossier, base};
+            const auto lignes = montrer(*s, c, vue);
+            vue_faite = true;
+            if (json_demande) return;
+            ligne("> " + std::string{l});
+            for (const auto &x : lignes) ligne(x);
+            vider();
+        },
+        apres_base_abimee::lire_la_suite);
     if (json_demande && statut == statut_ok) {
         const Contexte c{dossier, base};
         if (!vue_faite) vue = Vue{toutes_evaluees(c), false};

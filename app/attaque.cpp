@@ -336,20 +336,22 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
 int flux(table::Base &base, const fs::path &dossier, bool en_json) {
     Memoire m;
     json liste = json::array();
-    const int statut = chaque_entree([&](std::string_view l) {
-        const Contexte c{dossier, base};
-        const auto p = acceptee(preparer_entree(l, c, m), l, false);
-        if (!p) return;
-        const Coup coup = rouler(*p, c);
-        enregistrer(base, {&coup});
-        if (en_json) {
-            objets(coup, c, liste);
-            return;
-        }
-        ligne("> " + std::string{l});
-        for (const auto &x : lignes(coup)) ligne(x);
-        vider();
-    });
+    const int statut = chaque_entree(
+        [&](std::string_view l) {
+            const Contexte c{dossier, base};
+            const auto p = acceptee(preparer_entree(l, c, m), l, false);
+            if (!p) return;
+            const Coup coup = rouler(*p, c);
+            enregistrer(base, {&coup});
+            if (en_json) {
+                objets(coup, c, liste);
+                return;
+            }
+            ligne("> " + std::string{l});
+            for (const auto &x : lignes(coup)) ligne(x);
+            vider();
+        },
+        apres_base_abimee::lire_la_suite);
     if (en_json) ligne(liste.dump());
     vider();
     return statut;

@@ -40,6 +40,7 @@
 
 namespace {
 
+using table::outil::apres_base_abimee;
 using table::outil::chaque_entree;
 using table::outil::dire_erreur;
 using table::outil::ecrire;
@@ -212,7 +213,7 @@ int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) 
                 dire_erreur(table::remplir(t::refusee, {l, e.what()}));
             }
         },
-        true);
+        apres_base_abimee::arreter, true);
     if (statut != statut_ok) return statut;
     afficher_tableau(base, en_json);
     vider();

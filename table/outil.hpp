@@ -200,15 +200,23 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
     std::free(tampon);
 }
 
+// What a stream's reading does once the database is found damaged (status 1
+// either way): combat stops reading; the weapon tools pass over every later
+// line to the end of the input, still saying which ones are too long, so
+// that the program writing into the pipe is never cut off.
+enum class apres_base_abimee { arreter, lire_la_suite };
+
 // Standard input a pipe or a file: f(line) for each line as chaque_ligne
 // gives them, each on its own: an Erreur is said on standard error and the
-// next line read, except a damaged database, which ends the reading with
-// status 1.  f may return false to stop.  Gives the status.
+// next line read; after a damaged database, what `apres` says.  f may
+// return false to stop.  Gives the status.
 template <class F>
-int chaque_entree(F &&f, bool sans_blancs = false) {
+int chaque_entree(F &&f, apres_base_abimee apres, bool sans_blancs = false) {
     int statut = statut_ok;
+    bool abimee = false;
     chaque_ligne(
         [&](std::string_view l) {
+            if (abimee) return true;
             try {
                 if constexpr (std::is_void_v<std::invoke_result_t<F &, std::string_view>>)
                     f(l);
@@ -217,7 +225,8 @@ int chaque_entree(F &&f, bool sans_blancs = false) {
             } catch (const ErreurBaseAbimee &e) {
                 dire_erreur(e.what());
                 statut = statut_echec;
-                return false;
+                abimee = true;
+                return apres == apres_base_abimee::lire_la_suite;
             } catch (const Erreur &e) {
                 dire_erreur(e.what());
             }

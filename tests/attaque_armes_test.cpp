@@ -570,3 +570,39 @@ TEST_F(typed, armes_lists_ranks_and_chooses) {
 }
 
 }  // namespace
+
+// A database damaged while a script feeds a weapon tool: the fault is said
+// with status 1, and the tool still reads its input to the end (saying which
+// lines are too long) rather than leave the writer a closed pipe.
+TEST_F(table_tools, a_database_damaged_while_reading_a_stream_is_said_and_the_input_read_to_the_end) {
+    struct tool_case {
+        const char *program;
+        const char *entry;
+    };
+    for (const tool_case &c : {tool_case{ARMES_PATH, "m"}, tool_case{ATTAQUE_PATH, "5/15"}}) {
+        SCOPED_TRACE(c.program);
+        ASSERT_TRUE(run(c.program, {"--json"}).status.ok());  // the table and its database made
+        const std::string out = dir / "sortie";
+        // The first entry, its answer awaited (bounded by the loop, not by a
+        // guess at the program's speed), the database's first bytes spoiled,
+        // then the entry again, which finds the damage, and a line too long.
+        const std::string script =
+            "entry=$1 out=$2 base=$3; shift 3\n"
+            "{ printf '%s\\n' \"$entry\"\n"
+            "  i=0; until grep -q '^> ' \"$out\" 2>/dev/null; do\n"
+            "    i=$((i + 1)); [ $i -lt 400 ] || exit 3; sleep 0.05\n"
+            "  done\n"
+            "  printf 'abime par le test, plus une base' | dd of=\"$base\" bs=1 conv=notrunc 2>/dev/null\n"
+            "  printf '%s\\n' \"$entry\"\n"
+            "  printf '%0300d\\n' 0\n"
+            "} | \"$@\" >\"$out\"\n";
+        const piped_result r = run_piped(
+            {"/bin/sh", "-c", script, "sh", c.entry, out, table + "/combat.sqlite", c.program, "--table", table}, "",
+            opts, 30s);
+        EXPECT_TRUE(r.status.ok(1)) << describe(r.status) << r.err;
+        EXPECT_NE(r.err.find("est abîmée"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ligne trop longue"), std::string::npos) << r.err;
+        std::filesystem::remove_all(table);
+        std::filesystem::remove(out);
+    }
+}
