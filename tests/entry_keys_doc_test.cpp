@@ -35,9 +35,10 @@ std::string key_name(unsigned char b) {
 }
 
 // What a key gives in one mode: the character (a blank as "blank"), "*"
-// after it when only at the start of the line, "." when the key is ignored.
+// after it when only at the start of the line, a dash (\\(em) when the key
+// is ignored: "." is a character some modes give.
 std::string given(const toolkit::detail::key_entry &e) {
-    if (e.out == 0) return ".";
+    if (e.out == 0) return "\\(em";
     std::string s = e.out == '-' ? "\\-" : e.out == ' ' ? "blank" : std::string(1, e.out);
     if (e.at_start) s += '*';
     return s;

@@ -371,3 +371,4 @@ char *Disk_system(char *buf);
 #endif
 
 #endif /* TOOLKIT_TOOLKIT_H */
+/* measure-build */
