@@ -16,7 +16,7 @@
 // toolkit's error sentinel, is also a result a player may well get.
 
 #include "toolkit.h"
-#include "detail/latin1_text.hpp"
+#include <tirandelle/latin1_text.hpp>
 
 #include <array>
 #include <charconv>
@@ -35,7 +35,7 @@ namespace {
 // at compile time) and converted by putsacc on the way out.
 namespace texts {
 
-using toolkit::detail::operator""_latin1;
+using tirandelle::operator""_latin1;
 
 // The window's title and banner.
 constexpr const char *title = "Calculette";

@@ -24,7 +24,7 @@
 // lines are still rolled); 1 when the output cannot be written.
 
 #include "toolkit.h"
-#include "detail/latin1_text.hpp"
+#include <tirandelle/latin1_text.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +48,7 @@ constexpr const char *program = "lancer";
 // at compile time) and converted for display on the way out.
 namespace texts {
 
-using toolkit::detail::operator""_latin1;
+using tirandelle::operator""_latin1;
 
 // The usage, one line each; the notation's lines come from the dice unit's
 // table (des_grammaire) where "@notation" stands.

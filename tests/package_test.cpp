@@ -262,8 +262,8 @@ TEST_F(package_test, development_package_holds_the_toolkit_files) {
     const std::set<std::string> files = contents(root);
     const std::string libdir = std::string{"usr/lib/"} + MULTIARCH + "/";
     for (const std::string &file :
-         {std::string{"usr/include/tirandelle/toolkit.h"}, libdir + "libtirandelle-toolkit.a",
-          libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config.cmake",
+         {std::string{"usr/include/tirandelle/toolkit.h"}, std::string{"usr/include/tirandelle/latin1_text.hpp"},
+          libdir + "libtirandelle-toolkit.a", libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config.cmake",
           libdir + "cmake/tirandelle-toolkit/tirandelle-toolkit-config-version.cmake",
           libdir + "pkgconfig/tirandelle-toolkit.pc",
           std::string{"usr/share/man/man3/tirandelle-toolkit.3tirandelle.gz"}, dev_doc + "copyright",

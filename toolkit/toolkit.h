@@ -371,4 +371,3 @@ char *Disk_system(char *buf);
 #endif
 
 #endif /* TOOLKIT_TOOLKIT_H */
-/* measure-build */

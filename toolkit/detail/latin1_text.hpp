@@ -1,56 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Texts written in UTF-8 in the source (so that grep finds them as they are
-// shown) and stored as the Latin-1 bytes every toolkit text is, converted at
-// compile time.  Only ASCII and the letters of Latin-1 may stand in them:
-// anything else fails the build.
+// The compile-time conversion of texts written in UTF-8 into the Latin-1
+// bytes every toolkit text is, for the units' catalogues: the one that tools
+// get from <tirandelle/latin1_text.hpp>, under the pieces' namespace.
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <string_view>
+#include <tirandelle/latin1_text.hpp>
 
 namespace toolkit::detail {
 
-// Converts the UTF-8 text of `utf8` (n bytes, no terminator) into `out`
-// (room for `capacity` bytes, the terminator included); returns its size.
-consteval std::size_t utf8_to_latin1(const char *utf8, std::size_t n, char *out, std::size_t capacity) {
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        unsigned value = c;
-        if (c == 0xC2 || c == 0xC3) {
-            if (i + 1 >= n) throw "not UTF-8";
-            const auto next = static_cast<unsigned char>(utf8[++i]);
-            if (next < 0x80 || next > 0xBF) throw "not UTF-8";
-            value = c == 0xC2 ? next : next + 0x40U;
-        } else if (c >= 0x80) {
-            throw "outside Latin-1";
-        }
-        if (size + 1 >= capacity) throw "too long";
-        out[size++] = static_cast<char>(value);
-    }
-    return size;
-}
-
-// One text of a unit's catalogue: `constexpr latin1_literal name{"é..."};`,
-// then name.c_str() or name.view().  Never longer than its UTF-8 form, so
-// the same size holds it with its terminator.
-template <std::size_t N>
-struct latin1_literal {
-    std::array<char, N> bytes{};
-    std::size_t size = 0;
-
-    consteval latin1_literal(const char (&utf8)[N]) : size{utf8_to_latin1(utf8, N - 1, bytes.data(), N)} {}
-    constexpr const char *c_str() const noexcept { return bytes.data(); }
-    constexpr std::string_view view() const noexcept { return {bytes.data(), size}; }
-};
-
-// The same as a view, for tables of texts: "é..."_latin1 is a
-// std::string_view of bytes converted once, at compile time, and kept for
-// the whole run; a NUL follows them, so data() is also a C string.
-template <latin1_literal text>
-consteval std::string_view operator""_latin1() {
-    return text.view();
-}
+using tirandelle::latin1_literal;
+using tirandelle::utf8_to_latin1;
+using tirandelle::operator""_latin1;
 
 }  // namespace toolkit::detail
