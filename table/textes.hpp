@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Every French text of the table's library and of combat, in one place
-// (UTF-8).  "{}" stands for each value, filled in order by remplir.
+// The French texts of the table's library that more than one of its files
+// or programs say (UTF-8); a text that one file alone says is in the `t`
+// block at the top of that file.  "{}" stands for each value, filled in
+// order by remplir.
 #pragma once
 
 #include <initializer_list>

@@ -18,13 +18,14 @@ void read_first_line(const char *path, std::span<char> line) noexcept;
 
 // Cuts path, in place, to its last component: trailing separators go, then
 // everything up to the last separator.  Blanks inside the component stay.
-// Overwrites work (the adapters hand the scratch text chfunc); path holds
-// at most work.size() - 1 bytes and is not work.
+// When it cuts, work (the adapters hand the scratch text chfunc) is left
+// holding the component too; when nothing is cut, work is untouched.  path
+// holds at most work.size() - 1 bytes and is not work.
 void keep_last_component(char *path, const char *separator, std::span<char> work) noexcept;
 
 // Local_user's reading: buf (at least 255 bytes) receives the last
-// component of the folder path that the file's first line holds.  Overwrites
-// work, as keep_last_component.
+// component of the folder path that the file's first line holds; work as
+// keep_last_component leaves it.
 char *user_name_from(const char *scratch_path, char *buf, std::span<char> work) noexcept;
 
 // Disk_system's reading: buf (at least 2 bytes) receives the drive letter
