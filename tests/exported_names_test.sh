@@ -11,6 +11,8 @@ set -euo pipefail
 lib=$1
 header=$2
 
+[[ -f $lib ]] || { echo "not built yet: $lib (build the project before running this test)" >&2; exit 1; }
+
 declarations=$(${CC:-cc} -fpreprocessed -dD -E -P -x c "$header")
 declared() {
   # A function, an array or a variable: the name followed by '(' '[' or ';'.

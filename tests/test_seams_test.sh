@@ -16,6 +16,10 @@ set -euo pipefail
 lib=$1
 IFS=';' read -r -a seam_objects <<<"$2"
 
+for built in "$lib" "${seam_objects[@]}"; do
+  [[ -f $built ]] || { echo "not built yet: $built (build the project before running this test)" >&2; exit 1; }
+done
+
 # Strong definitions only: inline code, defined weakly wherever it is used,
 # neither pulls an object in nor clashes.
 declare -A owner      # symbol -> library object defining it

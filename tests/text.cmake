@@ -31,10 +31,10 @@ toolkit_add_test(text_test
 
 # The toolkit's units and internal pieces call one another one way only: no
 # cycle, no unit calling another unit, no piece calling up into a unit.
-add_test(NAME toolkit_layers.no_unit_calls_back_into_one_that_calls_it
+add_test(NAME toolkit_layers.calls_go_down_only_no_unit_calls_another
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/unit_layers_test.sh $<TARGET_FILE:tirandelle::toolkit>
           ${PROJECT_SOURCE_DIR}/toolkit)
-set_tests_properties(toolkit_layers.no_unit_calls_back_into_one_that_calls_it PROPERTIES TIMEOUT 30)
+set_tests_properties(toolkit_layers.calls_go_down_only_no_unit_calls_another PROPERTIES TIMEOUT 30)
 
 # What differs between platforms lives in the files CMake chooses by
 # platform; no shared source of the toolkit asks which system it is built

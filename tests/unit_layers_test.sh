@@ -16,6 +16,8 @@ lib=$1
 units_dir=${2:-}
 shared_state=globals.cpp.o
 
+[[ -f $lib ]] || { echo "not built yet: $lib (build the project before running this test)" >&2; exit 1; }
+
 declare -A owner       # symbol -> object that defines it
 declare -A edge_symbol # "from to" -> one symbol from needs of to
 declare -A needs       # object -> objects it needs, blank-separated
