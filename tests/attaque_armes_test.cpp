@@ -569,8 +569,6 @@ TEST_F(typed, armes_lists_ranks_and_chooses) {
     quit();
 }
 
-}  // namespace
-
 // A database damaged while a script feeds a weapon tool: the fault is said
 // with status 1, and the tool still reads its input to the end (saying which
 // lines are too long) rather than leave the writer a closed pipe.
@@ -606,3 +604,5 @@ TEST_F(table_tools, a_database_damaged_while_reading_a_stream_is_said_and_the_in
         std::filesystem::remove(out);
     }
 }
+
+}  // namespace

@@ -35,7 +35,7 @@ std::string key_name(unsigned char b) {
 }
 
 // What a key gives in one mode: the character (a blank as "blank"), "*"
-// after it when only at the start of the line, a dash (\\(em) when the key
+// after it when only at the start of the line, a dash (\(em) when the key
 // is ignored: "." is a character some modes give.
 std::string given(const toolkit::detail::key_entry &e) {
     if (e.out == 0) return "\\(em";
