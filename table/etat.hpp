@@ -163,7 +163,9 @@ public:
 private:
     friend class Transaction;
     void ouvrir();
-    void creer_schema();
+    int version_ecrite();
+    void verifier_version(int version);
+    void migrer();
     void exec(const char *sql);
     std::filesystem::path fichier_;
     sqlite3 *db_ = nullptr;
