@@ -361,6 +361,7 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
 // against the files and the shared state as they are at that moment.
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
     ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "4F");
+    en_fenetre([&] { base.verifier(); });  // the whole file once; each entry then reads only its pages
     for (const auto l : t::rappel) ligne(l);
     Memoire m;
     std::string etat_montre;

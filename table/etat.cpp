@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <ctime>
 #include <initializer_list>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
@@ -339,20 +340,28 @@ void Base::echouer(int statut) {
 }
 
 void Base::ouvrir() {
+    std::error_code ignore;
+    const bool apres_panne = fs::exists(fs::path{fichier_.string() + "-journal"}, ignore);
     const int rc = sqlite3_open_v2(fichier_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) echouer(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, delai_occupee_ms);
-    // A damaged file shows here: the header, then every page's structure.
+    // A damaged header shows here; damage further in shows in the pages a
+    // command reads, as SQLITE_CORRUPT.  The whole file is checked only
+    // when a program comes back from a crash (a hot journal is left), when
+    // a window opens and on demand: never at each command, whose cost
+    // must not grow with the history the file holds.
     const int version = version_ecrite();
-    {
-        Requete r{*this, "PRAGMA quick_check(1)"};
-        if (r.ligne() && r.texte(0) != "ok") echouer(SQLITE_CORRUPT);
-    }
+    if (apres_panne) verifier();
     verifier_version(version);
     // Durable at each commit, also against the machine stopping.
     exec("PRAGMA synchronous = FULL");
     if (version < schema::version_courante()) migrer();
+}
+
+void Base::verifier() {
+    Requete r{*this, "PRAGMA quick_check(1)"};
+    if (r.ligne() && r.texte(0) != "ok") echouer(SQLITE_CORRUPT);
 }
 
 int Base::version_ecrite() {
