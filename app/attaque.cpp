@@ -18,14 +18,14 @@
 // that the table cannot resolve (nothing is then rolled or changed); 1 for
 // a file, the database or the output failing.
 
-#include "table/dossier.hpp"
-#include "table/erreur.hpp"
-#include "table/outil.hpp"
-#include "table/textes.hpp"
+#include "table/base/dossier.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/outils/outil.hpp"
+#include "table/socle/textes.hpp"
 
-#include "table/attaque.hpp"
-#include "table/ecran.hpp"
-#include "table/etat.hpp"
+#include "table/regles/attaque.hpp"
+#include "table/ecran/ecran.hpp"
+#include "table/base/etat.hpp"
 
 #include "toolkit.h"
 

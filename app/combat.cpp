@@ -17,12 +17,12 @@
 // applies to no combatant (nothing is then applied); 1 for a file, the
 // database or the output failing.
 
-#include "table/combat.hpp"
-#include "table/dossier.hpp"
-#include "table/ecran.hpp"
-#include "table/erreur.hpp"
-#include "table/outil.hpp"
-#include "table/textes.hpp"
+#include "table/regles/combat.hpp"
+#include "table/base/dossier.hpp"
+#include "table/ecran/ecran.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/outils/outil.hpp"
+#include "table/socle/textes.hpp"
 
 #include "toolkit.h"
 

@@ -7,8 +7,8 @@
 // the history.  And a command as one run of `combat 1-1` makes it, the
 // database opened for it and closed: opening reads only the pages it needs,
 // whatever the file's size.
-#include "table/combat.hpp"
-#include "table/etat.hpp"
+#include "table/regles/combat.hpp"
+#include "table/base/etat.hpp"
 
 #include "table_fixture.hpp"
 #include "toolkit.h"

@@ -3,9 +3,9 @@
 // released version (the fixture, kept as that program wrote it) opens in
 // this one with its fights, its journal and its undo history intact; the
 // file says what it is; a file this program cannot read is left untouched.
-#include "table/erreur.hpp"
-#include "table/etat.hpp"
-#include "table/schema.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/base/etat.hpp"
+#include "table/base/schema.hpp"
 
 #include "temp_dir.hpp"
 

@@ -16,7 +16,7 @@
 // the file, the line and the key.
 #pragma once
 
-#include "table/attaque.hpp"
+#include "table/regles/attaque.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -20,8 +20,8 @@
 // give.  Nothing here is simulated.
 #pragma once
 
-#include "table/erreur.hpp"
-#include "table/regles.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/fichiers/regles.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "table/etat.hpp"
+#include "table/base/etat.hpp"
 
-#include "table/dossier.hpp"
-#include "table/erreur.hpp"
-#include "table/schema.hpp"
-#include "table/textes.hpp"
+#include "table/base/dossier.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/base/schema.hpp"
+#include "table/socle/textes.hpp"
 
 #include <unistd.h>
 

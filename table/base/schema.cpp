@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "table/schema.hpp"
+#include "table/base/schema.hpp"
 
 #include <cstddef>
 #include <iterator>
@@ -15,7 +15,7 @@ namespace {
 // once released: tables in the field have run it already.  Rows are read
 // and written by column name, and undo copies every column the tables have,
 // so a new column needs no list of columns to be kept in step elsewhere.
-// The test in tests/table_test.cpp opens a version-1 table and checks that
+// The test in tests/table_schema_test.cpp opens a version-1 table and checks that
 // the fight survives every step.
 constexpr Migration etapes[] = {
     {1, R"sql(
