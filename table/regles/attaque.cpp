@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "table/regles/attaque.hpp"
 
-#include "table/regles/armes.hpp"
+#include "table/regles/arme.hpp"
 #include "table/socle/textes.hpp"
 #include "toolkit.h"
 
