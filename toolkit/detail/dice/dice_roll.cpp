@@ -21,10 +21,7 @@
 #include "detail/dice/dice.hpp"
 #include "detail/dice/dice_grammar.hpp"
 #include "detail/dice/dice_texts.hpp"
-
-#if defined(__linux__)
-#include <sys/random.h>
-#endif
+#include "detail/platform/entropy.hpp"
 
 #include <algorithm>
 #include <array>
@@ -652,24 +649,6 @@ struct unit_generator {
 unit_generator &generator() {
     static unit_generator g;
     return g;
-}
-
-std::uint64_t entropy_seed() {
-    std::uint64_t seed = 0;
-#if defined(__linux__)
-    // getrandom blocks only before the system has gathered its first
-    // entropy at boot, and a signal can cut it short: tried again.
-    for (;;) {
-        const ssize_t got = getrandom(&seed, sizeof seed, 0);
-        if (got == static_cast<ssize_t>(sizeof seed)) return seed;
-        if (got < 0 && errno != EINTR) break;
-    }
-#endif
-    // The C++ runtime's entropy (the system's cryptographic generator on
-    // Windows), in two 32-bit halves.
-    std::random_device device;
-    seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    return seed;
 }
 
 // One die under the term's reroll rule: its face, and whether a first face
