@@ -237,12 +237,8 @@ void enregistrer(table::Base &base, const std::vector<const Coup *> &coups) {
     for (const Coup *c : coups) rien = rien && !c->attente;
     if (rien) return;
     table::Transaction tr{base};
-    for (const Coup *c : coups) {
-        if (!c->attente) continue;
-        table::Scene s = tr.scene();
-        s.degats = table::DegatsEnAttente{*c->attente, c->source};
-        tr.enregistrer(c->source, table::remplir(t::journal, {std::to_string(*c->attente), c->source}), s);
-    }
+    for (const Coup *c : coups)
+        if (c->attente) table::poser_degats_en_attente(tr, *c->attente, c->source);
     tr.valider();
 }
 

@@ -51,7 +51,6 @@ inline constexpr std::string_view membre = "  {}. {} {} {} = {} : {}";
 inline constexpr std::string_view bilan = "  touchées {} (critiques {}), ratées {} (échecs critiques {}), dégâts {}";
 inline constexpr std::string_view source = "attaque {}";
 inline constexpr std::string_view source_arme = "attaque {} : {}";
-inline constexpr std::string_view journal = "dégâts en attente : {} ({})";
 inline constexpr std::string_view courante = "Arme courante : {} {} ({}, {}{}) ; défense adverse : {}";
 inline constexpr std::string_view critique_des = ", critique dès {}";
 inline constexpr std::string_view sans_arme = "Aucune arme courante (s1 dans armes) ; défense adverse : {}";
