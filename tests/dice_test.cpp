@@ -159,7 +159,7 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"1d6 x", TOOLKIT_DES_CARACTERE, 5},
         {"1d6x2", TOOLKIT_DES_CARACTERE, 4},
         {"abc", TOOLKIT_DES_CARACTERE, 1},
-        {"1d6 % 2", TOOLKIT_DES_CARACTERE, 5},
+        {"1d6 % ", TOOLKIT_DES_CARACTERE, 5},        // a remainder needs its divisor
         {"10d10>=8!", TOOLKIT_DES_CARACTERE, 9},     // the count closes the term
         {"5>3", TOOLKIT_DES_CARACTERE, 2},           // a count needs dice
         {"1d6**2", TOOLKIT_DES_CARACTERE, 5},
@@ -210,13 +210,13 @@ TEST(dice_parse, no_formula_at_all_is_an_empty_one) {
 TEST(dice_parse, every_status_has_its_french_text) {
     EXPECT_STREQ(des_message(TOOLKIT_DES_NOMBRE_ATTENDU), "nombre attendu");
     EXPECT_STREQ(des_message(TOOLKIT_DES_CARACTERE), "caract\xe8re inattendu");
-    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_LOI_TROP_GRANDE; ++s) {
+    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_GROUPE; ++s) {
         SCOPED_TRACE(s);
         EXPECT_STRNE(des_message(s), "");
         EXPECT_STRNE(des_message(s), "erreur inconnue");
     }
     EXPECT_STREQ(des_message(-1), "erreur inconnue");
-    EXPECT_STREQ(des_message(TOOLKIT_DES_LOI_TROP_GRANDE + 1), "erreur inconnue");
+    EXPECT_STREQ(des_message(TOOLKIT_DES_GROUPE + 1), "erreur inconnue");
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <string>
 #include <system_error>
@@ -182,17 +183,125 @@ law power(const law &d, int n, context &c) {
 // One face under the term's reroll rule, before minN and maxN.
 law face_law(const term &t) {
     const std::int64_t faces = static_cast<std::int64_t>(t.hi) - t.lo + 1;
-    if (t.reroll == reroll_kind::none || t.reroll == reroll_kind::always) {
-        const std::int64_t low = t.low();
-        return law{low, std::vector<double>(static_cast<std::size_t>(t.hi - low + 1),
-                                            1.0 / static_cast<double>(t.hi - low + 1))};
+    if (t.reroll == reroll_kind::none)
+        return law{t.lo, std::vector<double>(static_cast<std::size_t>(faces), 1.0 / static_cast<double>(faces))};
+    if (t.reroll == reroll_kind::always) {
+        // Every face that is not rolled again, equally likely.
+        const double left = static_cast<double>(t.faces_left());
+        law r{t.low(), std::vector<double>(static_cast<std::size_t>(t.top() - t.low() + 1), 0.0)};
+        for (std::int64_t v = t.low(); v <= t.top(); ++v)
+            if (!t.rerolls(v)) r.p[static_cast<std::size_t>(v - t.low())] = 1.0 / left;
+        return r;
     }
     // Once: kept at the first roll, or rolled again (any face).
     const double m = static_cast<double>(faces);
-    const double again = static_cast<double>(std::clamp<std::int64_t>(t.reroll_at - t.lo + 1, 0, faces)) / m;
+    std::int64_t again_faces = 0;
+    for (std::int64_t v = t.lo; v <= t.hi; ++v) again_faces += t.rerolls(v) ? 1 : 0;
+    const double again = static_cast<double>(again_faces) / m;
     law r{t.lo, std::vector<double>(static_cast<std::size_t>(faces), again / m)};
     for (std::int64_t v = t.lo; v <= t.hi; ++v)
-        if (v > t.reroll_at) r.p[static_cast<std::size_t>(v - t.lo)] += 1.0 / m;
+        if (!t.rerolls(v)) r.p[static_cast<std::size_t>(v - t.lo)] += 1.0 / m;
+    return r;
+}
+
+// Unique dice (u) under no reroll or "r": the dice show a set of distinct
+// faces, every set of `count` faces among those left equally likely.  The
+// faces are placed from the best one (for keep and drop) down: each face
+// left is among the dice with probability (dice still to place) / (faces
+// still to see), and the first K placed are the kept ones.
+law unique_law(const term &t, const law &faces, context &c) {
+    std::vector<std::int64_t> order;
+    for (std::size_t k = 0; k < faces.p.size(); ++k)
+        if (faces.p[k] > 0.0) order.push_back(faces.lo + static_cast<std::int64_t>(k));
+    const auto [keep, high] = t.kept(t.count);
+    if (high) std::reverse(order.begin(), order.end());  // from the best face down
+    const int n = t.count;
+    std::int64_t cmin = 0;
+    std::int64_t cmax = 0;
+    for (const std::int64_t v : order) {
+        cmin = std::min(cmin, t.counted(t.bounded(v)));
+        cmax = std::max(cmax, t.counted(t.bounded(v)));
+    }
+    const std::int64_t s_lo = keep * cmin;
+    const std::int64_t s_hi = keep * cmax;
+    check_width(static_cast<double>(s_hi - s_lo + 1));
+    const auto width = static_cast<std::size_t>(s_hi - s_lo + 1);
+    c.spend(static_cast<double>(order.size()) * (n + 1.0) * static_cast<double>(width));
+    // rows[i][s]: i dice placed, kept sum s.
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(n) + 1, std::vector<double>(width, 0.0));
+    rows[0][static_cast<std::size_t>(-s_lo)] = 1.0;
+    const auto total = static_cast<double>(order.size());
+    for (std::size_t f = 0; f < order.size(); ++f) {
+        const std::int64_t add = t.counted(t.bounded(order[f]));
+        const double unseen = total - static_cast<double>(f);
+        for (int i = std::min<int>(n, static_cast<int>(f)); i >= 0; --i) {
+            auto &row = rows[static_cast<std::size_t>(i)];
+            if (i == n) continue;
+            const double in = static_cast<double>(n - i) / unseen;
+            auto &next = rows[static_cast<std::size_t>(i) + 1];
+            const std::int64_t shift = i < keep ? add : 0;
+            for (std::size_t s = 0; s < width; ++s) {
+                if (row[s] == 0.0) continue;
+                next[static_cast<std::size_t>(static_cast<std::int64_t>(s) + shift)] += row[s] * in;
+                row[s] *= 1.0 - in;
+            }
+        }
+    }
+    return law{s_lo, std::move(rows[static_cast<std::size_t>(n)])};
+}
+
+// A term rolled die by die over every outcome, each with its probability:
+// for what no method above covers (uo), while the outcomes stay few.
+law enumerated_term(const term &t, const law &faces, context &c) {
+    std::vector<std::int64_t> values;
+    std::vector<std::pair<std::int64_t, double>> outcomes;
+    std::vector<std::int64_t> sorted;
+    const auto [keep, high] = t.kept(t.count);
+    double branches = 0.0;
+    for (const double q : faces.p) branches += q > 0.0 ? 2.0 : 0.0;
+    if (std::pow(branches, t.count) > 4.0e6) throw refused{};
+    const std::function<void(double)> place = [&](double p) {
+        if (static_cast<int>(values.size()) == t.count) {
+            c.spend(static_cast<double>(t.count));
+            sorted.clear();
+            for (const std::int64_t v : values) sorted.push_back(t.bounded(v));
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [&](std::int64_t a, std::int64_t b) { return high ? a > b : a < b; });
+            std::int64_t sum = 0;
+            for (int k = 0; k < keep; ++k) sum += t.counted(sorted[static_cast<std::size_t>(k)]);
+            outcomes.emplace_back(sum, p);
+            return;
+        }
+        // u: a face already shown is drawn again until it differs, so
+        // the faces left share its chance in proportion.
+        double free = 1.0;
+        if (t.unique == reroll_kind::always)
+            for (std::size_t k = 0; k < faces.p.size(); ++k)
+                if (std::find(values.begin(), values.end(), faces.lo + static_cast<std::int64_t>(k)) != values.end())
+                    free -= faces.p[k];
+        for (std::size_t k = 0; k < faces.p.size(); ++k) {
+            if (faces.p[k] == 0.0) continue;
+            const std::int64_t v = faces.lo + static_cast<std::int64_t>(k);
+            const bool taken = std::find(values.begin(), values.end(), v) != values.end();
+            if (!taken || t.unique != reroll_kind::once) {
+                if (taken) continue;
+                values.push_back(v);
+                place(p * faces.p[k] / free);
+                values.pop_back();
+                continue;
+            }
+            // uo: rolled again once, whatever comes.
+            for (std::size_t j = 0; j < faces.p.size(); ++j) {
+                if (faces.p[j] == 0.0) continue;
+                values.push_back(faces.lo + static_cast<std::int64_t>(j));
+                place(p * faces.p[k] * faces.p[j]);
+                values.pop_back();
+            }
+        }
+    };
+    place(1.0);
+    law r;
+    for (const auto &[v, p] : outcomes) accumulate(r, point(v), p);
     return r;
 }
 
@@ -373,6 +482,11 @@ law selected(const term &t, const law &v, context &c) {
 law term_law(const term &t, context &c) {
     if (!t.is_dice) return point(t.constant);
     const law faces = face_law(t);
+    if (t.unique != reroll_kind::none) {
+        if (t.explode != explode_kind::none) throw refused{};
+        if (t.unique == reroll_kind::always && t.reroll != reroll_kind::once) return unique_law(t, faces, c);
+        return enumerated_term(t, faces, c);
+    }
     const auto explodes = [&](std::int64_t v) { return t.explode_on.meets(v); };
     bool can_explode = false;
     double p_explode = 0.0;
@@ -462,30 +576,208 @@ void binomial_pmf(int n, double q, std::vector<double> &pmf) {
         pmf[static_cast<std::size_t>(c) - 1] = pmf[static_cast<std::size_t>(c)] * c / (n - c + 1) / odds;
 }
 
+namespace {
+
+// A law whose values may be fractions (inside floor( ), ceil( ) and
+// round( )): each value with its probability, in increasing order.
+using sparse = std::vector<std::pair<fraction, double>>;
+
+struct node_law {
+    law dense;
+    sparse parts;
+    bool fractions = false;  // parts holds the law
+};
+
+sparse to_sparse(const node_law &x) {
+    if (x.fractions) return x.parts;
+    sparse r;
+    for (std::size_t k = 0; k < x.dense.p.size(); ++k)
+        if (x.dense.p[k] > 0.0) r.emplace_back(fraction{x.dense.lo + static_cast<std::int64_t>(k)}, x.dense.p[k]);
+    return r;
+}
+
+// Equal values merged, in increasing order.
+sparse merged(sparse v) {
+    std::sort(v.begin(), v.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    sparse r;
+    for (const auto &e : v) {
+        if (!r.empty() && r.back().first == e.first)
+            r.back().second += e.second;
+        else
+            r.push_back(e);
+    }
+    return r;
+}
+
+// Whole values only: the dense law, `round` choosing the whole number of
+// each fraction.
+template <class Round>
+law to_dense(const sparse &v, Round round) {
+    law r;
+    for (const auto &[x, p] : v) accumulate(r, point(round(x)), p);
+    return r;
+}
+
+node_law of_parts(sparse v) {
+    node_law r;
+    r.parts = merged(std::move(v));
+    r.fractions = true;
+    check_width(static_cast<double>(r.parts.size()));
+    return r;
+}
+
+node_law of_dense(law l) {
+    trim(l);
+    return node_law{std::move(l), {}, false};
+}
+
+// Every combination of the items' values, each with its probability: a
+// group's law where no shortcut holds.
+sparse enumerated_group(const node &n, const std::vector<sparse> &items, context &c) {
+    double combinations = 1.0;
+    for (const sparse &s : items) combinations *= static_cast<double>(s.size());
+    if (combinations > 4.0e6) throw refused{};
+    c.spend(combinations * static_cast<double>(items.size()));
+    sparse out;
+    std::vector<const fraction *> values(items.size());
+    const std::function<void(std::size_t, double)> walk = [&](std::size_t i, double p) {
+        if (i == items.size()) {
+            out.emplace_back(gather(n, values.data(), nullptr), p);
+            return;
+        }
+        for (const auto &[v, q] : items[i]) {
+            values[i] = &v;
+            walk(i + 1, p * q);
+        }
+    };
+    walk(0, 1.0);
+    return out;
+}
+
+// The law of a group of whole-valued items.
+law group_law(const node &n, const std::vector<const node_law *> &items, context &c) {
+    const selection k = n.kept();
+    const bool all = n.select == select_kind::none;
+    bool whole = true;
+    for (const node_law *x : items) whole = whole && !x->fractions;
+    if (whole && all && !n.pool) {
+        law r = point(0);
+        for (const node_law *x : items) r = convolve(r, x->dense, c);
+        return r;
+    }
+    if (whole && all && n.pool) {
+        // Each item meets the comparison or not, independently.
+        law r = point(0);
+        for (const node_law *x : items) {
+            double q = 0.0;
+            for (std::size_t i = 0; i < x->dense.p.size(); ++i)
+                if (n.pool_on.meets(x->dense.lo + static_cast<std::int64_t>(i))) q += x->dense.p[i];
+            r = convolve(r, law{0, {1.0 - q, q}}, c);
+        }
+        return r;
+    }
+    if (whole && !n.pool && k.count == 1) {
+        // The highest (or lowest) of independent values: the product of
+        // their chances of being at most (at least) each total.
+        std::int64_t lo = items.front()->dense.lo;
+        std::int64_t hi = items.front()->dense.hi();
+        for (const node_law *x : items) {
+            lo = std::min(lo, x->dense.lo);
+            hi = std::max(hi, x->dense.hi());
+        }
+        check_width(static_cast<double>(hi - lo + 1));
+        const auto width = static_cast<std::size_t>(hi - lo + 1);
+        c.spend(static_cast<double>(width * items.size()));
+        std::vector<double> beyond(width + 1, 1.0);  // beyond[v]: P(every item on the far side of v)
+        for (std::size_t v = 0; v <= width; ++v) {
+            // Highest: P(all <= lo + v - 1); lowest: P(all >= lo + v).
+            double all_p = 1.0;
+            for (const node_law *x : items) {
+                double q = 0.0;
+                for (std::size_t i = 0; i < x->dense.p.size(); ++i) {
+                    const std::int64_t value = x->dense.lo + static_cast<std::int64_t>(i);
+                    const std::int64_t edge = lo + static_cast<std::int64_t>(v);
+                    if (k.highest ? value < edge : value >= edge) q += x->dense.p[i];
+                }
+                all_p *= q;
+            }
+            beyond[v] = all_p;
+        }
+        law r{lo, std::vector<double>(width, 0.0)};
+        for (std::size_t v = 0; v < width; ++v)
+            r.p[v] = std::max(0.0, k.highest ? beyond[v + 1] - beyond[v] : beyond[v] - beyond[v + 1]);
+        return r;
+    }
+    std::vector<sparse> parts;
+    for (const node_law *x : items) parts.push_back(to_sparse(*x));
+    return to_dense(merged(enumerated_group(n, parts, c)), [](const fraction &x) { return x.floor(); });
+}
+
+node_law combine_laws(const node &n, const node_law &a, const node_law &b, context &c) {
+    const bool rounding =
+        n.kind == node_kind::round_down || n.kind == node_kind::round_up || n.kind == node_kind::round_near;
+    if (rounding) {
+        if (!a.fractions) return a;
+        return of_dense(to_dense(a.parts, [&](const fraction &x) {
+            return n.kind == node_kind::round_down ? x.floor() : n.kind == node_kind::round_up ? x.ceil() : x.nearest();
+        }));
+    }
+    if (n.exact && !(n.kind == node_kind::add || n.kind == node_kind::subtract || n.kind == node_kind::negate) &&
+        (a.fractions || b.fractions || n.kind == node_kind::divide_down || n.kind == node_kind::divide_up)) {
+        // Fractions: every pair of values.
+        const sparse x = to_sparse(a);
+        const sparse y = unary(n.kind) ? sparse{{fraction{0}, 1.0}} : to_sparse(b);
+        check_width(static_cast<double>(x.size()) * static_cast<double>(y.size()));
+        c.spend(static_cast<double>(x.size()) * static_cast<double>(y.size()));
+        sparse r;
+        for (const auto &[u, p] : x)
+            for (const auto &[v, q] : y) r.emplace_back(apply(n.kind, u, unary(n.kind) ? u : v), p * q);
+        return of_parts(std::move(r));
+    }
+    if (a.fractions || b.fractions) {
+        // A sum or difference with a fraction on one side.
+        const sparse x = to_sparse(a);
+        const sparse y = to_sparse(b);
+        check_width(static_cast<double>(x.size()) * static_cast<double>(y.size()));
+        c.spend(static_cast<double>(x.size()) * static_cast<double>(y.size()));
+        sparse r;
+        for (const auto &[u, p] : x)
+            for (const auto &[v, q] : y) r.emplace_back(apply(n.kind, u, v), p * q);
+        return of_parts(std::move(r));
+    }
+    switch (n.kind) {
+    case node_kind::add: return of_dense(convolve(a.dense, b.dense, c));
+    case node_kind::subtract: return of_dense(convolve(a.dense, negate(b.dense), c));
+    case node_kind::negate: return of_dense(negate(a.dense));
+    case node_kind::absolute: return of_dense(transform(a.dense, [](std::int64_t v) { return v < 0 ? -v : v; }));
+    default: return of_dense(pairwise(n, a.dense, b.dense, c));
+    }
+}
+
+}  // namespace
+
 fault exact_law(const formula &f, law &out) {
     out = law{};
     if (static_cast<double>(f.max) - static_cast<double>(f.min) + 1.0 > static_cast<double>(max_law_totals))
         return fault::loi_trop_grande;
     try {
         context c;
-        std::vector<law> laws;
+        std::vector<node_law> laws;
         // Every law is kept without zero probabilities at its ends (a
-        // group's is its operand's, already so).
-        const auto trimmed = [](law l) {
-            trim(l);
-            return l;
-        };
+        // parenthesis's is its operand's, already so).
         fold(
-            f, laws, [&](std::size_t k) { return trimmed(term_law(f.terms[k], c)); },
-            [&](const node &n, const law &a, const law &b) {
-                switch (n.kind) {
-                case node_kind::add: return trimmed(convolve(a, b, c));
-                case node_kind::subtract: return trimmed(convolve(a, negate(b), c));
-                case node_kind::negate: return trimmed(negate(a));
-                default: return trimmed(pairwise(n, a, b, c));
+            f, laws, [&](std::size_t k) { return of_dense(term_law(f.terms[k], c)); },
+            [&](const node &n, const node_law &a, const node_law &b) { return combine_laws(n, a, b, c); },
+            [&](const node &n, const node_law *const *values) {
+                const std::vector<const node_law *> items(values, values + n.item_count);
+                if (n.exact) {
+                    std::vector<sparse> parts;
+                    for (const node_law *x : items) parts.push_back(to_sparse(*x));
+                    return of_parts(enumerated_group(n, parts, c));
                 }
+                return of_dense(group_law(n, items, c));
             });
-        out = std::move(laws.back());
+        out = std::move(laws.back().dense);
     } catch (const refused &) {
         return fault::loi_trop_grande;
     } catch (const std::bad_alloc &) {
