@@ -281,7 +281,7 @@ TEST(dice_exact_law, refuses_laws_too_large_to_work_out) {
     const char *refused[] = {
         "1000d1000000",         // a billion totals
         "1d1000000*1d1000000",  // a product of two wide laws
-        "1000d1000ro1*1d6",     // too long by far
+        "1000d100000ro1*1d6",   // six hundred million totals
         "6d10!kh3",             // keep among dice exploding into new ones
         "3d6!p=6>=4",           // a penetrating pool
     };

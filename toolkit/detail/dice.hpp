@@ -709,6 +709,7 @@ statistics compute_statistics(const formula &f);
 struct law {
     std::int64_t lo = 0;
     std::vector<double> p;
+    bool truncated = false;  // explosions followed until what is left weighs less than 1e-15
     std::int64_t hi() const { return lo + static_cast<std::int64_t>(p.size()) - 1; }
 };
 inline constexpr std::int64_t max_law_totals = 10000000;
@@ -745,7 +746,38 @@ struct law_summary {
     std::int64_t min = 0;
     std::int64_t max = 0;
     std::int64_t median = 0;
+    bool exact = false;  // the mean is exactly mean_numerator / mean_denominator
+    wide_t mean_numerator = 0;
+    wide_t mean_denominator = 1;
 };
 law_summary summarize(const law &l);
+
+// The mean of f as a fraction, worked out from the counts of its dice in
+// 128-bit integers, and its variance where it is known the same way: for
+// sums, differences and products of terms that add (or count) their dice,
+// keep and drop included for the mean.  `known` is false where the
+// numbers would leave 128 bits or the formula holds something else; the
+// law's own sums stand in then.
+struct exact_moments {
+    bool known = false;
+    wide_t numerator = 0;
+    wide_t denominator = 1;
+    bool variance_known = false;
+    wide_t variance_numerator = 0;
+    wide_t variance_denominator = 1;
+};
+exact_moments exact_mean(const formula &f);
+
+// The chance that at least one die of f is marked a critical success (or
+// failure, csT and cfT), whatever is kept; negative where it is not worked
+// out (dice that explode into new ones but by '!', or unique dice rolled
+// again once).
+double critical_chance(const formula &f, bool success);
+
+// The mean, standard deviation and bounds that people read: the law's,
+// with the mean and variance exact where exact_mean knows them, rounded
+// once here, and the bounds of the formula (the smallest and largest
+// totals it can give, even those whose chance is too small for a double).
+law_summary summarize(const formula &f, const law &l);
 
 }  // namespace toolkit::detail::dice

@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -67,6 +68,7 @@ struct refused {};
 
 struct context {
     double steps = 0.0;
+    bool truncated = false;  // some explosion was followed until a remainder below `negligible`
     void spend(double n) {
         steps += n;
         if (steps > step_budget) throw refused{};
@@ -84,9 +86,80 @@ bool flat(const law &l) {
     return std::all_of(l.p.begin(), l.p.end(), [&](double q) { return q == l.p.front(); });
 }
 
+// Products of two laws above this many steps go through the fast Fourier
+// transform: a 1000d1000 is a million totals, and a million squared steps
+// would take minutes.
+constexpr double fourier_above = 4.0e6;
+
+// The discrete Fourier transform in place (size a power of two), inverse
+// when `inverse`: the iterative radix-2 scheme.
+void fourier(std::vector<std::complex<double>> &v, bool inverse) {
+    const std::size_t n = v.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(v[i], v[j]);
+    }
+    constexpr double pi = 3.14159265358979323846;
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = 2 * pi / static_cast<double>(len) * (inverse ? 1 : -1);
+        // The twiddles of this length, each from the cosine and sine
+        // directly: a running product would lose digits over a million.
+        std::vector<std::complex<double>> w(len / 2);
+        for (std::size_t k = 0; k < len / 2; ++k)
+            w[k] = {std::cos(angle * static_cast<double>(k)), std::sin(angle * static_cast<double>(k))};
+        for (std::size_t i = 0; i < n; i += len)
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = v[i + k];
+                const std::complex<double> t = v[i + k + len / 2] * w[k];
+                v[i + k] = u + t;
+                v[i + k + len / 2] = u - t;
+            }
+    }
+    if (inverse)
+        for (auto &x : v) x /= static_cast<double>(n);
+}
+
+// a * b through the transform.  Each probability comes back within some
+// 1e-16 of the largest one times the log of the size: what lies below
+// 1e-13 of the largest is rounding noise, and is set to zero (a chart
+// shows two decimals of a percent, and the bounds of a law come from the
+// formula, not from its last nonzero total).
+law convolve_fourier(const law &a, const law &b, context &c) {
+    const std::size_t size = a.p.size() + b.p.size() - 1;
+    std::size_t n = 1;
+    while (n < size) n <<= 1;
+    c.spend(6.0 * static_cast<double>(n) * std::log2(static_cast<double>(n)));
+    std::vector<std::complex<double>> x(n);
+    for (std::size_t k = 0; k < a.p.size(); ++k) x[k] = {a.p[k], 0.0};
+    const bool same = &a == &b;
+    std::vector<std::complex<double>> y;
+    fourier(x, false);
+    if (same) {
+        for (auto &v : x) v *= v;
+    } else {
+        y.assign(n, {});
+        for (std::size_t k = 0; k < b.p.size(); ++k) y[k] = {b.p[k], 0.0};
+        fourier(y, false);
+        for (std::size_t k = 0; k < n; ++k) x[k] *= y[k];
+    }
+    fourier(x, true);
+    law r{a.lo + b.lo, std::vector<double>(size, 0.0)};
+    double largest = 0.0;
+    for (std::size_t k = 0; k < size; ++k) largest = std::max(largest, x[k].real());
+    for (std::size_t k = 0; k < size; ++k) r.p[k] = x[k].real() > 1e-13 * largest ? x[k].real() : 0.0;
+    return r;
+}
+
 // a * b, the law of the sum of two independent values.
 law convolve(const law &a, const law &b, context &c) {
     if (a.p.empty() || b.p.empty()) return {};
+    if (static_cast<double>(a.p.size()) * static_cast<double>(b.p.size()) > fourier_above && a.p.size() > 64 &&
+        b.p.size() > 64 && !flat(a) && !flat(b)) {
+        check_width(static_cast<double>(a.p.size()) + static_cast<double>(b.p.size()) - 1.0);
+        return convolve_fourier(a, b, c);
+    }
     check_width(static_cast<double>(a.p.size()) + static_cast<double>(b.p.size()) - 1.0);
     law r;
     r.lo = a.lo + b.lo;
@@ -170,11 +243,31 @@ law restricted(const law &x, Pred keep, double &mass) {
     return r;
 }
 
+void trim(law &l);
+
 law power(const law &d, int n, context &c) {
-    // Refused before any work when the steps are known to pass the budget.
     const double w = static_cast<double>(d.p.size());
-    c.spend(flat(d) ? n * (n * w) / 2.0 : n * (n * w * w) / 2.0);
-    c.steps -= flat(d) ? n * (n * w) / 2.0 : n * (n * w * w) / 2.0;
+    const double one_by_one = flat(d) ? n * (n * w) / 2.0 : n * (n * w * w) / 2.0;
+    if (one_by_one > fourier_above * 4) {
+        // Many dice: the law of n dice by squaring, that of 2k dice from
+        // that of k (through the transform once they are wide), so that
+        // 1000d1000 takes some twenty products instead of a thousand.
+        law result = point(0);
+        law square = d;
+        for (int k = n; k > 0; k >>= 1) {
+            if ((k & 1) != 0) result = convolve(result, square, c);
+            if (k > 1) {
+                law next = convolve(square, square, c);
+                trim(next);
+                square = std::move(next);
+            }
+            trim(result);
+        }
+        return result;
+    }
+    // Refused before any work when the steps are known to pass the budget.
+    c.spend(one_by_one);
+    c.steps -= one_by_one;
     law r = point(0);
     for (int k = 0; k < n; ++k) r = convolve(r, d, c);
     return r;
@@ -345,7 +438,10 @@ law exploded_sum(const term &t, const law &faces, G g, std::int64_t per_extra, c
         accumulate(acc, current, w, per_extra * y);
         covered += w;
         // What is left has less than 1e-15 of the mass: no total moves.
-        if (y > 0 && 1.0 - covered < negligible) break;
+        if (y > 0 && 1.0 - covered < negligible) {
+            c.truncated = c.truncated || y + 1 < max_extra;
+            break;
+        }
     }
     // The allowance spent: the 100th exploding face met after j others;
     // the count - j rolls left are plain faces.
@@ -778,12 +874,90 @@ fault exact_law(const formula &f, law &out) {
                 return of_dense(group_law(n, items, c));
             });
         out = std::move(laws.back().dense);
+        out.truncated = c.truncated;
     } catch (const refused &) {
         return fault::loi_trop_grande;
     } catch (const std::bad_alloc &) {
         return fault::loi_trop_grande;
     }
     return fault::none;
+}
+
+namespace {
+
+// n / d, rounded once: the whole part, then what is left.
+double to_double(wide_t n, wide_t d) {
+    const wide_t q = n / d;
+    const wide_t r = n % d;
+    return static_cast<double>(static_cast<long double>(q) + static_cast<long double>(r) / static_cast<long double>(d));
+}
+
+}  // namespace
+
+law_summary summarize(const formula &f, const law &l) {
+    law_summary s = summarize(l);
+    s.min = f.min;
+    s.max = f.max;
+    const exact_moments m = exact_mean(f);
+    if (m.known) {
+        s.exact = true;
+        s.mean_numerator = m.numerator;
+        s.mean_denominator = m.denominator;
+        s.mean = to_double(m.numerator, m.denominator);
+        if (m.variance_known) s.deviation = std::sqrt(to_double(m.variance_numerator, m.variance_denominator));
+    } else {
+        // Sums of doubles: twelve digits are sound, the last ones are
+        // rounding (a mean of 17.5 must not read 17.499999999999996).
+        char text[40];
+        std::snprintf(text, sizeof text, "%.12g", s.mean);
+        s.mean = std::strtod(text, nullptr);
+    }
+    return s;
+}
+
+double critical_chance(const formula &f, bool success) {
+    // The logarithm of the chance of none, so that the chance of at least
+    // one comes out of expm1 without the loss of 1 - (1 - q)^n.
+    double none = 0.0;
+    for (const term &t : f.terms) {
+        if (!t.is_dice || !(success ? t.has_critical_success : t.has_critical_failure)) continue;
+        const compare &mark = success ? t.critical_success : t.critical_failure;
+        const law faces = face_law(t);
+        double q = 0.0;          // a die marked
+        double q_explode = 0.0;  // a die marked that brings another
+        double p_quiet = 0.0;    // neither marked nor exploding
+        double p_explode_only = 0.0;
+        for (std::size_t k = 0; k < faces.p.size(); ++k) {
+            const std::int64_t v = faces.lo + static_cast<std::int64_t>(k);
+            const bool marked = mark.meets(t.bounded(v));
+            const bool explodes = t.explode != explode_kind::none && t.explode_on.meets(v);
+            q += marked ? faces.p[k] : 0.0;
+            q_explode += marked && explodes ? faces.p[k] : 0.0;
+            p_quiet += !marked && !explodes ? faces.p[k] : 0.0;
+            p_explode_only += !marked && explodes ? faces.p[k] : 0.0;
+        }
+        if (t.unique == reroll_kind::once || (t.unique == reroll_kind::always && t.reroll == reroll_kind::once) ||
+            (t.explode != explode_kind::none && t.explode != explode_kind::add))
+            return -1.0;
+        if (t.unique == reroll_kind::always) {
+            // A set of distinct faces among those left: none of the marked.
+            double left = 0.0;
+            double marked = 0.0;
+            for (std::size_t k = 0; k < faces.p.size(); ++k) {
+                left += faces.p[k] > 0.0 ? 1.0 : 0.0;
+                marked +=
+                    faces.p[k] > 0.0 && mark.meets(t.bounded(faces.lo + static_cast<std::int64_t>(k))) ? 1.0 : 0.0;
+            }
+            for (int i = 0; i < t.count; ++i) none += std::log(std::max(0.0, (left - marked - i) / (left - i)));
+        } else if (t.explode == explode_kind::add) {
+            // Each die's chain of rolls: unmarked extra rolls, then an
+            // unmarked face that stops it.
+            none += t.count * std::log(p_quiet / (1.0 - p_explode_only));
+        } else {
+            none += t.count * std::log1p(-q);
+        }
+    }
+    return none == 0.0 ? 0.0 : -std::expm1(none);
 }
 
 law_summary summarize(const law &l) {
@@ -856,7 +1030,7 @@ std::string padded_left(const std::string &s, std::size_t width) {
 }  // namespace
 
 void format_law_chart(const formula &f, const law &l, std::string &out, int width) {
-    const law_summary s = summarize(l);
+    const law_summary s = summarize(f, l);
     append_name(f, out);
     out += texts::law_title;
     out += texts::law_mean;
@@ -870,8 +1044,40 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
     out += texts::law_median;
     out += std::to_string(s.median);
     out += '\n';
-    // Rows of `step` consecutive totals from the smallest one.
-    const std::int64_t span = s.max - s.min + 1;
+    if (l.truncated) out += texts::law_truncated;
+    for (const bool success : {true, false}) {
+        const double chance = f.critical ? critical_chance(f, success) : -1.0;
+        if (chance < 0.0) continue;
+        out += success ? texts::law_critical_success : texts::law_critical_failure;
+        out += percent(chance);
+        out += " %\n";
+    }
+    // The rows run over the totals whose chance shows: the tails that
+    // together weigh less than half of 0,01 % are left out, and said so.
+    std::int64_t first = l.lo;
+    std::int64_t last = l.hi();
+    double tail = 0.0;
+    while (first < last && tail + l.p[static_cast<std::size_t>(first - l.lo)] < 0.5e-4)
+        tail += l.p[static_cast<std::size_t>(first++ - l.lo)];
+    tail = 0.0;
+    while (last > first && tail + l.p[static_cast<std::size_t>(last - l.lo)] < 0.5e-4)
+        tail += l.p[static_cast<std::size_t>(last-- - l.lo)];
+    if (first > s.min || last < s.max) {
+        out += texts::law_left_out;
+        const auto range = [&](std::int64_t a, std::int64_t b) {
+            out += std::to_string(a);
+            if (b > a) {
+                out += texts::law_range;
+                out += std::to_string(b);
+            }
+        };
+        if (first > s.min) range(s.min, first - 1);
+        if (first > s.min && last < s.max) out += texts::law_and;
+        if (last < s.max) range(last + 1, s.max);
+        out += '\n';
+    }
+    // Rows of `step` consecutive totals from the smallest one shown.
+    const std::int64_t span = last - first + 1;
     const std::int64_t step = (span + max_rows - 1) / max_rows;
     struct row {
         std::string label;
@@ -879,9 +1085,11 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
         double at_least;
     };
     std::vector<row> rows;
+    // The chance of the totals left out below counts in "at least".
     double below = 0.0;
-    for (std::int64_t start = s.min; start <= s.max; start += step) {
-        const std::int64_t end = std::min(s.max, start + step - 1);
+    for (std::int64_t v = l.lo; v < first; ++v) below += l.p[static_cast<std::size_t>(v - l.lo)];
+    for (std::int64_t start = first; start <= last; start += step) {
+        const std::int64_t end = std::min(last, start + step - 1);
         double chance = 0.0;
         for (std::int64_t v = start; v <= end; ++v) chance += l.p[static_cast<std::size_t>(v - l.lo)];
         std::string label = std::to_string(start);
@@ -916,8 +1124,23 @@ void format_law_chart(const formula &f, const law &l, std::string &out, int widt
     }
 }
 
+// A 128-bit whole number in decimal.
+void append_wide(std::string &out, wide_t v) {
+    if (v < 0) {
+        out += '-';
+        v = -v;
+    }
+    char digits[48];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(v % 10));
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) out += digits[--n];
+}
+
 void format_law_json(const formula &f, const law &l, std::string &out) {
-    const law_summary s = summarize(l);
+    const law_summary s = summarize(f, l);
     open_json(f, out);
     out += ", \"moyenne\": ";
     append_double(out, s.mean);
@@ -940,7 +1163,32 @@ void format_law_json(const formula &f, const law &l, std::string &out) {
         append_double(out, l.p[k]);
         out += ']';
     }
-    out += "]}\n";
+    out += ']';
+    // After the law, so that what came before stays as it was: the
+    // mean as a fraction, "7/2" or "3500", when it is known exactly.
+    out += ", \"moyenne_exacte\": ";
+    if (s.exact) {
+        out += '"';
+        append_wide(out, s.mean_numerator);
+        if (s.mean_denominator != 1) {
+            out += '/';
+            append_wide(out, s.mean_denominator);
+        }
+        out += '"';
+    } else {
+        out += "null";
+    }
+    if (l.truncated) out += ", \"reste\": 1e-15";
+    if (f.critical)
+        for (const bool success : {true, false}) {
+            const double chance = critical_chance(f, success);
+            out += success ? ", \"critique_reussite\": " : ", \"critique_echec\": ";
+            if (chance < 0.0)
+                out += "null";
+            else
+                append_double(out, chance);
+        }
+    out += "}\n";
 }
 
 }  // namespace toolkit::detail::dice

@@ -67,10 +67,11 @@ inline constexpr std::string_view law_other_columns = "    chance    au moins\n"
 // at least one, then when the chart leaves totals out, which ones.
 inline constexpr std::string_view law_critical_success = "au moins une réussite critique : "_latin1;
 inline constexpr std::string_view law_critical_failure = "au moins un échec critique : "_latin1;
-inline constexpr std::string_view law_left_out = "totaux de chance < 0,005 % non montrés : "_latin1;
+inline constexpr std::string_view law_left_out = "non montrés (chance totale < 0,005 %) : "_latin1;
+inline constexpr std::string_view law_and = " et "_latin1;
 // After the mean, when explosions were followed until what is left weighs
 // less than 1e-15.
-inline constexpr std::string_view law_truncated = " (explosions suivies jusqu'à reste < 1e-15)"_latin1;
+inline constexpr std::string_view law_truncated = "explosions suivies jusqu'à un reste < 1e-15\n"_latin1;
 
 }  // namespace texts
 
