@@ -575,6 +575,69 @@ law selected(const term &t, const law &v, context &c) {
     return law{s_lo, std::move(done)};
 }
 
+// The K highest (or lowest) of m dice of law v, as a term's keep would
+// choose them and count them.
+law kept_of(const term &t, const law &v, int m, int keep, bool high, context &c) {
+    if (m == 0 || keep == 0) return point(0);
+    term part = t;
+    part.count = m;
+    part.explode = explode_kind::none;
+    part.select = high ? select_kind::keep_high : select_kind::keep_low;
+    part.select_n = keep;
+    return selected(part, v, c);
+}
+
+// Keep or drop among dice that explode into new ones ('!'), when every
+// exploding face is above every other (the usual "!" on the largest face,
+// or "!>=T").  With Y the exploding faces met before the count-th other
+// one (negative binomial), the dice are Y faces of the exploding law and
+// `count` of the other: the kept ones are the highest of the first kind,
+// then the highest of the second (the lowest the other way round), two
+// independent keeps whose sums add.  Y is followed until what is left
+// weighs less than 1e-15; when the allowance of extra rolls could be
+// reached with more than that, the law is refused.
+law exploded_kept(const term &t, const law &faces, context &c) {
+    double p_explode = 0.0;
+    double p_other = 0.0;
+    const auto explodes = [&](std::int64_t v) { return t.explode_on.meets(v); };
+    law e = restricted(faces, explodes, p_explode);
+    law o = restricted(
+        faces, [&](std::int64_t v) { return !explodes(v); }, p_other);
+    trim(e);
+    trim(o);
+    if (e.p.empty() || o.p.empty() || e.lo <= o.hi()) throw refused{};
+    const auto bounded = [&](const law &x) {
+        return t.has_floor || t.has_ceiling ? transform(x, [&](std::int64_t v) { return t.bounded(v); }) : x;
+    };
+    const law eb = bounded(e);
+    const law ob = bounded(o);
+    const int n = t.count;
+    law acc;
+    double covered = 0.0;
+    std::vector<law> others(static_cast<std::size_t>(n) + 1);  // by how many of the other dice are kept
+    std::vector<bool> known(static_cast<std::size_t>(n) + 1, false);
+    for (int y = 0; y < max_extra; ++y) {
+        const double w = negative_binomial(n, p_explode, y);
+        const selection k = t.kept(n + y);
+        const int from_exploding = k.highest ? std::min(y, k.count) : std::max(0, k.count - n);
+        const int from_other = k.count - from_exploding;
+        if (!known[static_cast<std::size_t>(from_other)]) {
+            others[static_cast<std::size_t>(from_other)] = kept_of(t, ob, n, from_other, k.highest, c);
+            known[static_cast<std::size_t>(from_other)] = true;
+        }
+        accumulate(
+            acc,
+            convolve(kept_of(t, eb, y, from_exploding, k.highest, c), others[static_cast<std::size_t>(from_other)], c),
+            w);
+        covered += w;
+        if (y > 0 && 1.0 - covered < negligible) {
+            c.truncated = true;
+            return acc;
+        }
+    }
+    throw refused{};
+}
+
 law term_law(const term &t, context &c) {
     if (!t.is_dice) return point(t.constant);
     const law faces = face_law(t);
@@ -593,6 +656,7 @@ law term_law(const term &t, context &c) {
     const auto value = [&t](std::int64_t v) { return t.counted(t.bounded(v)); };
     const bool adds_only = t.select == select_kind::none;
     if (can_explode && t.explode != explode_kind::compound) {
+        if (!adds_only && t.explode == explode_kind::add) return exploded_kept(t, faces, c);
         if (!adds_only) throw refused{};
         if (t.explode == explode_kind::penetrate) {
             if (t.pool || t.has_floor || t.has_ceiling) throw refused{};

@@ -159,7 +159,10 @@ bool classic(const term &t) {
     const bool pool =
         !t.pool || (!t.has_failures && (t.pool_on.op == compare_op::at_least || t.pool_on.op == compare_op::above));
     const bool reroll = t.reroll == reroll_kind::none || t.reroll_on.op == compare_op::at_most;
-    return explosion && pool && reroll && !t.has_floor && !t.has_ceiling && t.unique == reroll_kind::none;
+    // Keep among exploding dice: the exact law knows its mean.
+    const bool kept_explosion = t.select != select_kind::none && t.explode != explode_kind::none;
+    return explosion && pool && reroll && !kept_explosion && !t.has_floor && !t.has_ceiling &&
+           t.unique == reroll_kind::none;
 }
 
 // Sums, differences and products of independent terms: their means
