@@ -208,6 +208,21 @@ law_map exploded_then_kept(int count, int faces, int keep) {
     return law;
 }
 
+// "4d6u=6": a six equal to an earlier six is drawn again until it is not
+// a six; other faces may repeat.  Each die after the first six is 1 to 5.
+law_map unique_sixes() {
+    law_map law;
+    const std::function<void(int, bool, int, double)> place = [&](int left, bool six, int total, double p) {
+        if (left == 0) {
+            law[total] += p;
+            return;
+        }
+        for (int f = 1; f <= (six ? 5 : 6); ++f) place(left - 1, six || f == 6, total + f, p / (six ? 5 : 6));
+    };
+    place(4, false, 0, 1.0);
+    return law;
+}
+
 std::vector<int> sorted_down(std::vector<int> v) {
     std::sort(v.rbegin(), v.rend());
     return v;
@@ -270,6 +285,7 @@ std::vector<law_case> law_cases() {
         {"3d6u", [] { return distinct(3, 6, [](const std::vector<int> &v) { return sum(v); }); }},
         {"4d6ukh2", [] { return distinct(4, 6, [](const std::vector<int> &v) { const auto w = sorted_down(v); return w[0] + w[1]; }); }},
         {"3d4uo", [] { return unique_once(3, 4, [](const std::vector<int> &v) { return sum(v); }); }},
+        {"4d6u=6", [] { return unique_sixes(); }},
         // Marks and order shown change no total.
         {"3d20cs>=19cf", [] { return enumerate(dice_of(3, 1, 20), [](const std::vector<int> &v) { return sum(v); }); }},
         {"4d6tdkh3", [] { return enumerate(dice_of(4, 1, 6), [](const std::vector<int> &v) { const auto w = sorted_down(v); return w[0] + w[1] + w[2]; }); }},

@@ -23,7 +23,7 @@
 //             | ('r' | 'ro') ( number | compare ) reroll (one of them)
 //             | select                         keep or drop (one)
 //             | 'min' number | 'max' number      per-die bounds
-//             | ('u' | 'uo')                   unique dice
+//             | ('u' | 'uo') [ compare ]       unique dice (those that meet it)
 //             | ('cs' | 'cf') [ compare ]      critical marks (one of each)
 //             | ('tc' | 'td')                  sorted as shown
 //   select   := 'k' [n] | 'kh' [n] | 'kl' [n] | 'd' [n] | 'dl' [n] | 'dh' [n] | 's' [n]
@@ -148,7 +148,9 @@ struct term {
     reroll_kind reroll = reroll_kind::none;
     compare reroll_on{compare_op::at_most, 0};  // a die that meets this is rolled again ("rN": at most N)
     reroll_kind unique = reroll_kind::none;     // a die equal to an earlier one is rolled again
-    bool has_critical_success = false;          // csT (cs alone: the largest face)
+    bool unique_only_some = false;              // uT: only a die that meets unique_on
+    compare unique_on{};
+    bool has_critical_success = false;  // csT (cs alone: the largest face)
     compare critical_success{};
     bool has_critical_failure = false;  // cfT (cf alone: the smallest face)
     compare critical_failure{};

@@ -367,15 +367,18 @@ law enumerated_term(const term &t, const law &faces, context &c) {
         }
         // u: a face already shown is drawn again until it differs, so
         // the faces left share its chance in proportion.
+        const auto is_taken = [&](std::int64_t v) {
+            if (t.unique_only_some && !t.unique_on.meets(v)) return false;
+            return std::find(values.begin(), values.end(), v) != values.end();
+        };
         double free = 1.0;
         if (t.unique == reroll_kind::always)
             for (std::size_t k = 0; k < faces.p.size(); ++k)
-                if (std::find(values.begin(), values.end(), faces.lo + static_cast<std::int64_t>(k)) != values.end())
-                    free -= faces.p[k];
+                if (is_taken(faces.lo + static_cast<std::int64_t>(k))) free -= faces.p[k];
         for (std::size_t k = 0; k < faces.p.size(); ++k) {
             if (faces.p[k] == 0.0) continue;
             const std::int64_t v = faces.lo + static_cast<std::int64_t>(k);
-            const bool taken = std::find(values.begin(), values.end(), v) != values.end();
+            const bool taken = is_taken(v);
             if (!taken || t.unique != reroll_kind::once) {
                 if (taken) continue;
                 values.push_back(v);
@@ -643,7 +646,8 @@ law term_law(const term &t, context &c) {
     const law faces = face_law(t);
     if (t.unique != reroll_kind::none) {
         if (t.explode != explode_kind::none) throw refused{};
-        if (t.unique == reroll_kind::always && t.reroll != reroll_kind::once) return unique_law(t, faces, c);
+        if (t.unique == reroll_kind::always && t.reroll != reroll_kind::once && !t.unique_only_some)
+            return unique_law(t, faces, c);
         return enumerated_term(t, faces, c);
     }
     const auto explodes = [&](std::int64_t v) { return t.explode_on.meets(v); };
@@ -1000,7 +1004,8 @@ double critical_chance(const formula &f, bool success) {
             p_quiet += !marked && !explodes ? faces.p[k] : 0.0;
             p_explode_only += !marked && explodes ? faces.p[k] : 0.0;
         }
-        if (t.unique == reroll_kind::once || (t.unique == reroll_kind::always && t.reroll == reroll_kind::once) ||
+        if (t.unique == reroll_kind::once || t.unique_only_some ||
+            (t.unique == reroll_kind::always && t.reroll == reroll_kind::once) ||
             (t.explode != explode_kind::none && t.explode != explode_kind::add))
             return -1.0;
         if (t.unique == reroll_kind::always) {

@@ -251,6 +251,22 @@ bool dice_bounds(term &t) {
             __builtin_mul_overflow(n, first_hi, &hi_sum) || __builtin_add_overflow(hi_sum, extras_hi, &hi_sum))
             return false;
     }
+    if (t.unique == reroll_kind::always && !t.unique_only_some && t.explode == explode_kind::none && !t.pool) {
+        // Distinct faces: the kept ones among the `count` lowest faces
+        // left at the least, among the `count` highest at the most.
+        std::vector<std::int64_t> left;
+        for (std::int64_t v = t.lo; v <= t.hi; ++v)
+            if (!(t.reroll == reroll_kind::always && t.rerolls(v))) left.push_back(t.bounded(v));
+        const selection k = t.kept(t.count);
+        const auto n = static_cast<std::size_t>(t.count);
+        const auto kept = static_cast<std::size_t>(k.count);
+        lo_sum = 0;
+        hi_sum = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            lo_sum += k.highest ? left[n - 1 - i] : left[i];
+            hi_sum += k.highest ? left[left.size() - 1 - i] : left[left.size() - n + i];
+        }
+    }
     t.min = lo_sum;
     t.max = hi_sum;
     return true;
@@ -892,6 +908,8 @@ private:
                 if (t.unique != reroll_kind::none) return refuse(fault::modificateur_repete, at + 1);
                 t.unique = m.what == sign::unique ? reroll_kind::always : reroll_kind::once;
                 unique_at = at;
+                // "u=5": only a 5 equal to an earlier one is rolled again.
+                if (!parse_compare(t.unique_on, t.unique_only_some)) return false;
             } else if (m.what == sign::critical_success || m.what == sign::critical_failure) {
                 const bool success = m.what == sign::critical_success;
                 if (success ? t.has_critical_success : t.has_critical_failure)
@@ -971,7 +989,8 @@ private:
         }
         // Unique dice: more dice than faces left, or dice added without end
         // by an explosion, could never all differ.
-        if (t.unique == reroll_kind::always &&
+        const bool every_face_unique = !t.unique_only_some || meets_all(t.unique_on, t.low(), t.top());
+        if (t.unique == reroll_kind::always && every_face_unique &&
             (t.count > t.faces_left() || (t.explode != explode_kind::none && t.explode != explode_kind::compound)))
             return refuse(fault::relance, unique_at + 1);
         // An explosion on every face the die can show would never end.
@@ -1047,6 +1066,7 @@ rolled_face unique_face(const term &t, const source &draw, const die *earlier, s
     rolled_face f = face(t, draw);
     if (t.unique == reroll_kind::none) return f;
     const auto taken = [&](std::int64_t v) {
+        if (t.unique_only_some && !t.unique_on.meets(v)) return false;
         for (std::size_t k = 0; k < n; ++k)
             if (earlier[k].value == v) return true;
         return false;
