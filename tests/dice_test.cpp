@@ -584,7 +584,7 @@ TEST(dice_seed, statistics_leave_the_generator_alone) {
     des_graine(11);
     double mean = 0;
     int exact = 1;
-    ASSERT_EQ(des_stats("6d10!kh3", nullptr, &mean, nullptr, &exact, nullptr), TOOLKIT_DES_OK);
+    ASSERT_EQ(des_stats("6d10!<=3kh3", nullptr, &mean, nullptr, &exact, nullptr), TOOLKIT_DES_OK);
     EXPECT_EQ(exact, 0);
     char line[64];
     ASSERT_EQ(des_lancer("1d1000000", line, sizeof line, nullptr, nullptr), TOOLKIT_DES_OK);

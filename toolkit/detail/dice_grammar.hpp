@@ -170,7 +170,7 @@ inline constexpr std::array help_rows{
     help_row{"rN roN", "2d6r1", "relance un dé à N ou moins ; ro : une fois"_latin1},
     help_row{"r<T ro>=T", "2d10r>8", "relance un dé selon un seuil (>=, >, <=, < ou =)"_latin1},
     help_row{"u uo", "2d6u", "relance un dé égal à un autre (uo : une fois)"_latin1},
-    help_row{"u=T uo>=T", "4d6u=6", "de même, pour les seuls dés qui répondent au seuil"_latin1},
+    help_row{"u=T uo>=T", "4d6u=6", "de même, seulement pour les dés au seuil T"_latin1},
     help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"_latin1},
     help_row{"dlN dN sN dhN", "4d6d1", "écarte les N plus bas (dh : plus hauts), 1 sans N"_latin1},
     help_row{"minN maxN", "4d6min2", "un dé sous N (au-dessus de N) compte N"_latin1},
