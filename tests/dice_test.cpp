@@ -199,6 +199,7 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"{1d6, 2d6", TOOLKIT_DES_ACCOLADE, 10},
         {"{1d6}kh1", TOOLKIT_DES_GROUPE, 6},
         {"{1d6}>=3", TOOLKIT_DES_GROUPE, 6},
+        {"{4d6+2d8}k3", TOOLKIT_DES_GROUPE, 10},
         {"{1d6, 1d8}kh3", TOOLKIT_DES_GARDE, 11},
         {"min(1d6)", TOOLKIT_DES_CARACTERE, 8},
         {"abs(1d6", TOOLKIT_DES_PARENTHESE, 8},

@@ -1261,3 +1261,206 @@ void format_law_json(const formula &f, const law &l, std::string &out) {
 }
 
 }  // namespace toolkit::detail::dice
+
+// The exact mean: here beside the law that reads it, so that the law and
+// the statistics (which read the law) do not call each other.
+namespace toolkit::detail::dice {
+
+namespace {
+
+// A fraction of 128-bit integers whose every step is checked: a mean whose
+// numbers would leave 128 bits is given up (the law's own sum stands in).
+struct checked {
+    wide_t num = 0;
+    wide_t den = 1;
+    bool ok = true;
+};
+
+checked reduced(wide_t n, wide_t d) {
+    if (d < 0) {
+        n = -n;
+        d = -d;
+    }
+    const wide_t g = fraction::gcd(n, d);
+    return g > 1 ? checked{n / g, d / g, true} : checked{n, d, true};
+}
+
+checked add(const checked &a, const checked &b) {
+    wide_t x = 0;
+    wide_t y = 0;
+    wide_t d = 0;
+    if (!a.ok || !b.ok || __builtin_mul_overflow(a.num, b.den, &x) || __builtin_mul_overflow(b.num, a.den, &y) ||
+        __builtin_add_overflow(x, y, &x) || __builtin_mul_overflow(a.den, b.den, &d))
+        return {0, 1, false};
+    return reduced(x, d);
+}
+checked negated(const checked &a) { return {-a.num, a.den, a.ok}; }
+checked multiply(const checked &a, const checked &b) {
+    if (!a.ok || !b.ok) return {0, 1, false};
+    // Cross reduction first keeps the products small.
+    const wide_t g1 = fraction::gcd(a.num, b.den);
+    const wide_t g2 = fraction::gcd(b.num, a.den);
+    const wide_t an = g1 > 1 ? a.num / g1 : a.num;
+    const wide_t bd = g1 > 1 ? b.den / g1 : b.den;
+    const wide_t bn = g2 > 1 ? b.num / g2 : b.num;
+    const wide_t ad = g2 > 1 ? a.den / g2 : a.den;
+    wide_t n = 0;
+    wide_t d = 0;
+    if (__builtin_mul_overflow(an, bn, &n) || __builtin_mul_overflow(ad, bd, &d)) return {0, 1, false};
+    return reduced(n, d);
+}
+checked whole(std::int64_t v) { return {v, 1, true}; }
+
+// Mean and mean of the square of a value.
+struct moments {
+    checked mean;
+    checked square;
+};
+
+// One die of a term that rolls its dice and adds them (or counts them):
+// the weight of each face it ends on, over a common denominator.
+bool die_moments(const term &t, moments &m) {
+    const std::int64_t faces = static_cast<std::int64_t>(t.hi) - t.lo + 1;
+    wide_t denominator = 0;
+    std::vector<wide_t> weight(static_cast<std::size_t>(faces), 0);
+    std::int64_t again = 0;
+    for (std::int64_t v = t.lo; v <= t.hi; ++v) again += t.rerolls(v) ? 1 : 0;
+    for (std::int64_t v = t.lo; v <= t.hi; ++v) {
+        const auto k = static_cast<std::size_t>(v - t.lo);
+        switch (t.reroll) {
+        case reroll_kind::none: weight[k] = 1; break;
+        case reroll_kind::always: weight[k] = t.rerolls(v) ? 0 : 1; break;
+        case reroll_kind::once: weight[k] = (t.rerolls(v) ? 0 : faces) + again; break;
+        }
+        denominator += weight[k];
+    }
+    wide_t sum = 0;
+    wide_t squares = 0;
+    for (std::int64_t v = t.lo; v <= t.hi; ++v) {
+        const wide_t x = t.counted(t.bounded(v));
+        const wide_t w = weight[static_cast<std::size_t>(v - t.lo)];
+        wide_t xx = 0;
+        if (__builtin_mul_overflow(x, x, &xx) || __builtin_mul_overflow(xx, w, &xx) ||
+            __builtin_add_overflow(squares, xx, &squares) || __builtin_add_overflow(sum, x * w, &sum))
+            return false;
+    }
+    m = {reduced(sum, denominator), reduced(squares, denominator)};
+    return true;
+}
+
+// C(n, c) a^c (d - a)^(n - c), checked.
+bool binomial_weight(int n, int c, wide_t a, wide_t d, wide_t &out) {
+    wide_t r = 1;
+    for (int k = 1; k <= c; ++k) {
+        // r * (n - c + k) / k stays whole: C(n - c + k, k) step by step.
+        if (__builtin_mul_overflow(r, static_cast<wide_t>(n - c + k), &r)) return false;
+        r /= k;
+    }
+    for (int k = 0; k < c; ++k)
+        if (__builtin_mul_overflow(r, a, &r)) return false;
+    for (int k = 0; k < n - c; ++k)
+        if (__builtin_mul_overflow(r, d - a, &r)) return false;
+    out = r;
+    return true;
+}
+
+// The mean of a term that keeps some of its dice: the sum over the values
+// v of (value of v - value of the one below) times the mean number of kept
+// dice at v or above, where C_v of the n dice reach v, binomial.  Its
+// second moment is not worked out here: only the mean is exact.
+bool kept_mean(const term &t, checked &mean) {
+    if (t.reroll == reroll_kind::once || t.has_floor || t.has_ceiling) return false;
+    const selection k = t.kept(t.count);
+    const int n = t.count;
+    const wide_t d = t.faces_left();
+    std::vector<std::int64_t> values;
+    for (std::int64_t v = t.lo; v <= t.hi; ++v)
+        if (!(t.reroll == reroll_kind::always && t.rerolls(v))) values.push_back(v);
+    mean = multiply(whole(k.count), whole(t.counted(values.front())));
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const std::int64_t step = t.counted(values[i]) - t.counted(values[i - 1]);
+        if (step == 0) continue;
+        const auto reach = static_cast<wide_t>(values.size() - i);  // faces at values[i] or above
+        wide_t total = 0;
+        wide_t all = 0;
+        for (int c = 0; c <= n; ++c) {
+            wide_t w = 0;
+            if (!binomial_weight(n, c, reach, d, w)) return false;
+            const int kept = k.highest ? std::min(k.count, c) : std::max(0, c - (n - k.count));
+            wide_t part = 0;
+            if (__builtin_mul_overflow(w, static_cast<wide_t>(kept), &part) ||
+                __builtin_add_overflow(total, part, &total) || __builtin_add_overflow(all, w, &all))
+                return false;
+        }
+        mean = add(mean, multiply(whole(step), reduced(total, all)));
+        if (!mean.ok) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+exact_moments exact_mean(const formula &f) {
+    exact_moments out;
+    for (const node &n : f.nodes)
+        if (n.kind != node_kind::add && n.kind != node_kind::subtract && n.kind != node_kind::multiply &&
+            n.kind != node_kind::negate && n.kind != node_kind::group && n.kind != node_kind::term)
+            return out;
+    bool variance_known = true;
+    std::vector<moments> values;
+    bool ok = true;
+    fold(
+        f, values,
+        [&](std::size_t k) {
+            const term &t = f.terms[k];
+            if (!t.is_dice) return moments{whole(t.constant), multiply(whole(t.constant), whole(t.constant))};
+            if (t.explode != explode_kind::none || t.unique != reroll_kind::none) {
+                ok = false;
+                return moments{};
+            }
+            if (t.select != select_kind::none) {
+                moments m;
+                variance_known = false;
+                if (!kept_mean(t, m.mean)) ok = false;
+                return m;
+            }
+            moments die;
+            if (!die_moments(t, die)) {
+                ok = false;
+                return moments{};
+            }
+            // n independent dice: the mean n times, the variance n times.
+            const checked n = whole(t.count);
+            const checked mean = multiply(n, die.mean);
+            const checked variance = multiply(n, add(die.square, negated(multiply(die.mean, die.mean))));
+            return moments{mean, add(variance, multiply(mean, mean))};
+        },
+        [&](const node &n, const moments &a, const moments &b) {
+            switch (n.kind) {
+            case node_kind::add:
+            case node_kind::subtract: {
+                const checked bm = n.kind == node_kind::add ? b.mean : negated(b.mean);
+                // E[(A + B)^2] = E[A^2] + 2 E[A] E[B] + E[B^2] for independent A, B.
+                const checked cross = multiply(whole(2), multiply(a.mean, bm));
+                return moments{add(a.mean, bm), add(add(a.square, cross), b.square)};
+            }
+            case node_kind::multiply: return moments{multiply(a.mean, b.mean), multiply(a.square, b.square)};
+            default: return moments{negated(a.mean), a.square};
+            }
+        },
+        [](const node &, const moments *const *) { return moments{}; });
+    const moments &root = values.back();
+    if (!ok || !root.mean.ok) return out;
+    out.known = true;
+    out.numerator = root.mean.num;
+    out.denominator = root.mean.den;
+    const checked variance = add(root.square, negated(multiply(root.mean, root.mean)));
+    if (variance_known && variance.ok && root.square.ok) {
+        out.variance_known = true;
+        out.variance_numerator = variance.num;
+        out.variance_denominator = variance.den;
+    }
+    return out;
+}
+
+}  // namespace toolkit::detail::dice

@@ -685,7 +685,9 @@ private:
             i_ += m.length;
             std::int64_t v = 1;
             if (is_digit(peek()) && !modifier_number(v)) return -1;
-            if (v > n.item_count) {
+            // Keeping among one sub-total is a slip: said as such (below),
+            // before the count.
+            if (v > n.item_count && n.item_count > 1) {
                 fail(fault::garde, rule_at + 1);
                 return -1;
             }
