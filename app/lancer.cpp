@@ -69,7 +69,7 @@ constexpr std::string_view usage[] = {
     "  --total     n'affiche que le total de chaque lancer"_latin1,
     "  --json      un objet JSON par lancer : formule, dés et leur sort, total"_latin1,
     "  --stats     la loi exacte de chaque formule au lieu d'un lancer"_latin1,
-    "              (avec --json : moyenne, ecart_type, min, max, loi)"_latin1,
+    "              (avec --json : moyenne, ecart_type, min, max, loi, moyenne_exacte)"_latin1,
     "  --fenetre   lance les formules données dans la fenêtre, puis lit les suivantes"_latin1,
     "  --          la suite n'est que des formules, même commençant par -"_latin1,
     "  -h, --aide  affiche cette aide"_latin1,

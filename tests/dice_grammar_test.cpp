@@ -103,13 +103,16 @@ constexpr status_name statuses[] = {
     STATUS(TOOLKIT_DES_PARENTHESE),
     STATUS(TOOLKIT_DES_BORNES),
     STATUS(TOOLKIT_DES_LOI_TROP_GRANDE),
+    STATUS(TOOLKIT_DES_EXPOSANT),
+    STATUS(TOOLKIT_DES_ACCOLADE),
+    STATUS(TOOLKIT_DES_GROUPE),
 };
 #undef STATUS
 
 // The faults' texts are the unit's catalogue's: the page gives each status
 // with the text des_message gives for it.
 TEST(dice_grammar, the_manual_page_gives_each_fault_its_catalogue_text) {
-    static_assert(std::size(statuses) == TOOLKIT_DES_LOI_TROP_GRANDE);
+    static_assert(std::size(statuses) == TOOLKIT_DES_GROUPE);
     std::ifstream in(std::string{MAN_DIR} + "/tirandelle-dice.3tirandelle");
     ASSERT_TRUE(in.good());
     // Status name -> the line after its heading, a ".B" that opens a row

@@ -132,6 +132,102 @@ void expect_same_law(const law_map &got, const law_map &expected) {
     for (const auto &[v, p] : got) EXPECT_TRUE(expected.count(v) > 0 || p < 1e-9) << "total " << v << " has " << p;
 }
 
+// Every ordered draw of `count` distinct faces among 1..faces (unique
+// dice, "u"), all equally likely, each total given by fn.
+law_map distinct(int count, int faces, const std::function<std::int64_t(const std::vector<int> &)> &fn) {
+    law_map law;
+    std::vector<int> v;
+    std::vector<std::vector<int>> draws;
+    const std::function<void()> place = [&] {
+        if (static_cast<int>(v.size()) == count) {
+            draws.push_back(v);
+            return;
+        }
+        for (int f = 1; f <= faces; ++f) {
+            if (std::find(v.begin(), v.end(), f) != v.end()) continue;
+            v.push_back(f);
+            place();
+            v.pop_back();
+        }
+    };
+    place();
+    for (const auto &d : draws) law[fn(d)] += 1.0 / static_cast<double>(draws.size());
+    return law;
+}
+
+// "uo": each die equal to an earlier one is drawn once more, whatever
+// comes; every draw of every die followed.
+law_map unique_once(int count, int faces, const std::function<std::int64_t(const std::vector<int> &)> &fn) {
+    law_map law;
+    std::vector<int> v;
+    const std::function<void(double)> place = [&](double p) {
+        if (static_cast<int>(v.size()) == count) {
+            law[fn(v)] += p;
+            return;
+        }
+        for (int f = 1; f <= faces; ++f) {
+            if (std::find(v.begin(), v.end(), f) == v.end()) {
+                v.push_back(f);
+                place(p / faces);
+                v.pop_back();
+                continue;
+            }
+            for (int g = 1; g <= faces; ++g) {
+                v.push_back(g);
+                place(p / faces / faces);
+                v.pop_back();
+            }
+        }
+    };
+    place(1.0);
+    return law;
+}
+
+// Exploding dice that are then kept ("!" then khK): every roll followed,
+// a die at its largest face bringing another, down to chains whose chance
+// is below 1e-16 (the term's allowance of 100 extra rolls is out of
+// reach there); each total the K highest of all the dice rolled.
+law_map exploded_then_kept(int count, int faces, int keep) {
+    law_map law;
+    std::vector<int> v;
+    const std::function<void(int, double)> roll = [&](int left, double p) {
+        if (p < 1e-16) return;
+        if (left == 0) {
+            std::vector<int> w = v;
+            std::sort(w.rbegin(), w.rend());
+            law[std::accumulate(w.begin(), w.begin() + keep, 0)] += p;
+            return;
+        }
+        for (int f = 1; f <= faces; ++f) {
+            v.push_back(f);
+            roll(f == faces ? left : left - 1, p / faces);
+            v.pop_back();
+        }
+    };
+    roll(count, 1.0);
+    return law;
+}
+
+// "4d6u=6": a six equal to an earlier six is drawn again until it is not
+// a six; other faces may repeat.  Each die after the first six is 1 to 5.
+law_map unique_sixes() {
+    law_map law;
+    const std::function<void(int, bool, int, double)> place = [&](int left, bool six, int total, double p) {
+        if (left == 0) {
+            law[total] += p;
+            return;
+        }
+        for (int f = 1; f <= (six ? 5 : 6); ++f) place(left - 1, six || f == 6, total + f, p / (six ? 5 : 6));
+    };
+    place(4, false, 0, 1.0);
+    return law;
+}
+
+std::vector<int> sorted_down(std::vector<int> v) {
+    std::sort(v.rbegin(), v.rend());
+    return v;
+}
+
 struct law_case {
     const char *formula;
     std::function<law_map()> expected;
@@ -179,6 +275,46 @@ std::vector<law_case> law_cases() {
         {"30d4!p>=2", [same] { return walk_explosions(30, 4, [](int f) { return f >= 2; }, same, [](int f) { return f - 1; }); }},
         {"30d4!!>=2", [same] { return walk_explosions(30, 4, [](int f) { return f >= 2; }, same, same); }},
         {"60d2!", [d2, same] { return walk_explosions(60, 2, d2, same, same); }},
+        // Rerolls on a comparison.
+        {"1d6r<3", [] { return enumerate(dice_of(1, 3, 6), [](const std::vector<int> &v) { return v[0]; }); }},
+        {"2d10r>8", [] { return enumerate(dice_of(2, 1, 8), [](const std::vector<int> &v) { return sum(v); }); }},
+        {"1d6r=3", [] { return enumerate(dice_of(1, 1, 5), [](const std::vector<int> &v) { return v[0] >= 3 ? v[0] + 1 : v[0]; }); }},
+        {"2d6ro<3", [] { return enumerate(dice_of(4, 1, 6), [](const std::vector<int> &v) { return (v[0] < 3 ? v[1] : v[0]) + (v[2] < 3 ? v[3] : v[2]); }); }},
+        {"4d10>4f<3", [] { return enumerate(dice_of(4, 1, 10), [](const std::vector<int> &v) { int s = 0; for (int f : v) s += (f > 4) - (f < 3); return s; }); }},
+        // Unique dice.
+        {"3d6u", [] { return distinct(3, 6, [](const std::vector<int> &v) { return sum(v); }); }},
+        {"4d6ukh2", [] { return distinct(4, 6, [](const std::vector<int> &v) { const auto w = sorted_down(v); return w[0] + w[1]; }); }},
+        {"3d4uo", [] { return unique_once(3, 4, [](const std::vector<int> &v) { return sum(v); }); }},
+        {"4d6u=6", [] { return unique_sixes(); }},
+        // Marks and order shown change no total.
+        {"3d20cs>=19cf", [] { return enumerate(dice_of(3, 1, 20), [](const std::vector<int> &v) { return sum(v); }); }},
+        {"4d6tdkh3", [] { return enumerate(dice_of(4, 1, 6), [](const std::vector<int> &v) { const auto w = sorted_down(v); return w[0] + w[1] + w[2]; }); }},
+        // Power, remainder and functions; a division inside floor, ceil
+        // and round is exact: ceil(x / 4) is (x + 3) div 4, round(x / 4)
+        // is (2x + 4) div 8 (a half goes up).
+        {"1d20%6", [] { return enumerate(dice_of(1, 1, 20), [](const std::vector<int> &v) { return v[0] % 6; }); }},
+        {"(1d6-4)%4", [] { return enumerate(dice_of(1, 1, 6), [](const std::vector<int> &v) { return (v[0] - 4) % 4; }); }},
+        {"2^1d4", [] { return enumerate(dice_of(1, 1, 4), [](const std::vector<int> &v) { return std::int64_t{1} << v[0]; }); }},
+        {"(1d6-4)^3*2", [] { return enumerate(dice_of(1, 1, 6), [](const std::vector<int> &v) { const int x = v[0] - 4; return 2 * x * x * x; }); }},
+        {"abs(1d6-4)", [] { return enumerate(dice_of(1, 1, 6), [](const std::vector<int> &v) { return std::abs(v[0] - 4); }); }},
+        {"floor(1d6/4)", [] { return enumerate(dice_of(1, 1, 6), [](const std::vector<int> &v) { return v[0] / 4; }); }},
+        {"ceil(1d6/4)", [] { return enumerate(dice_of(1, 1, 6), [](const std::vector<int> &v) { return (v[0] + 3) / 4; }); }},
+        {"round(2d6/4)", [] { return enumerate(dice_of(2, 1, 6), [](const std::vector<int> &v) { return (2 * sum(v) + 4) / 8; }); }},
+        {"ceil(1d6/4+1d4/3)", [] { return enumerate({{1, 6}, {1, 4}}, [](const std::vector<int> &v) { return (3 * v[0] + 4 * v[1] + 11) / 12; }); }},
+        {"round((1d6-4)/4)", [] { return enumerate(dice_of(1, 1, 6), [](const std::vector<int> &v) { return floor_div(2 * (v[0] - 4) + 4, 8); }); }},
+        {"min(1d6,1d8)", [] { return enumerate({{1, 6}, {1, 8}}, [](const std::vector<int> &v) { return std::min(v[0], v[1]); }); }},
+        {"max(2d6, 1d12)+1", [] { return enumerate({{1, 6}, {1, 6}, {1, 12}}, [](const std::vector<int> &v) { return std::max(v[0] + v[1], v[2]) + 1; }); }},
+        // Groups.
+        {"{4d6+2, 3d8}kh1", [] { return enumerate({{1, 6}, {1, 6}, {1, 6}, {1, 6}, {1, 8}, {1, 8}, {1, 8}}, [](const std::vector<int> &v) { return std::max(v[0] + v[1] + v[2] + v[3] + 2, v[4] + v[5] + v[6]); }); }},
+        {"{1d20+5, 1d20+5}kl1", [] { return enumerate(dice_of(2, 1, 20), [](const std::vector<int> &v) { return std::min(v[0], v[1]) + 5; }); }},
+        {"{2d6, 2d6, 1d6}", [] { return enumerate(dice_of(5, 1, 6), [](const std::vector<int> &v) { return sum(v); }); }},
+        {"{2d6, 1d12}>=7", [] { return enumerate({{1, 6}, {1, 6}, {1, 12}}, [](const std::vector<int> &v) { return (v[0] + v[1] >= 7) + (v[2] >= 7); }); }},
+        {"{1d6, 1d8, 1d10}dl1", [] { return enumerate({{1, 6}, {1, 8}, {1, 10}}, [](const std::vector<int> &v) { const auto w = sorted_down(v); return w[0] + w[1]; }); }},
+        {"{1d4, 1d6, 1d8}kh2>3", [] { return enumerate({{1, 4}, {1, 6}, {1, 8}}, [](const std::vector<int> &v) { const auto w = sorted_down(v); return (w[0] > 3) + (w[1] > 3); }); }},
+        // Exploding dice, then kept.
+        {"3d6!kh2", [] { return exploded_then_kept(3, 6, 2); }},
+        {"4d6!kh3", [] { return exploded_then_kept(4, 6, 3); }},
+        {"3d4!kh1", [] { return exploded_then_kept(3, 4, 1); }},
         // clang-format on
     };
 }
@@ -281,8 +417,8 @@ TEST(dice_exact_law, refuses_laws_too_large_to_work_out) {
     const char *refused[] = {
         "1000d1000000",         // a billion totals
         "1d1000000*1d1000000",  // a product of two wide laws
-        "1000d1000ro1*1d6",     // too long by far
-        "6d10!kh3",             // keep among dice exploding into new ones
+        "1000d100000ro1*1d6",   // six hundred million totals
+        "6d10!<=3kh3",          // keep among dice exploding on their low faces
         "3d6!p=6>=4",           // a penetrating pool
     };
     for (const char *formula : refused) {

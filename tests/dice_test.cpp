@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -159,7 +160,7 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"1d6 x", TOOLKIT_DES_CARACTERE, 5},
         {"1d6x2", TOOLKIT_DES_CARACTERE, 4},
         {"abc", TOOLKIT_DES_CARACTERE, 1},
-        {"1d6 % 2", TOOLKIT_DES_CARACTERE, 5},
+        {"1d6 % ", TOOLKIT_DES_CARACTERE, 5},        // a remainder needs its divisor
         {"10d10>=8!", TOOLKIT_DES_CARACTERE, 9},     // the count closes the term
         {"5>3", TOOLKIT_DES_CARACTERE, 2},           // a count needs dice
         {"1d6**2", TOOLKIT_DES_CARACTERE, 5},
@@ -191,6 +192,26 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
         {"9223372036854775807+1d6", TOOLKIT_DES_DEPASSEMENT, 20},
         {"0-9223372036854775807-2", TOOLKIT_DES_DEPASSEMENT, 22},
         {"9223372036854775807 1", TOOLKIT_DES_DEPASSEMENT, 20},  // the blank is the +
+        {"1d6^-1", TOOLKIT_DES_EXPOSANT, 4},
+        {"2^(1d6-3)", TOOLKIT_DES_EXPOSANT, 2},
+        {"round(2^(1d6/2))", TOOLKIT_DES_EXPOSANT, 8},  // a fraction has no exact power
+        {"2^1d100", TOOLKIT_DES_DEPASSEMENT, 2},
+        {"{1d6, 2d6", TOOLKIT_DES_ACCOLADE, 10},
+        {"{1d6}kh1", TOOLKIT_DES_GROUPE, 6},
+        {"{1d6}>=3", TOOLKIT_DES_GROUPE, 6},
+        {"{4d6+2d8}k3", TOOLKIT_DES_GROUPE, 10},
+        {"{1d6, 1d8}kh3", TOOLKIT_DES_GARDE, 11},
+        {"min(1d6)", TOOLKIT_DES_CARACTERE, 8},
+        {"abs(1d6", TOOLKIT_DES_PARENTHESE, 8},
+        {"1d6%(1d6-1)", TOOLKIT_DES_DIVISION, 4},
+        {"7d6u", TOOLKIT_DES_RELANCE, 4},              // more dice than faces
+        {"3d6r>=1", TOOLKIT_DES_RELANCE, 4},
+        {"3d6u!", TOOLKIT_DES_RELANCE, 4},            // extra dice without end
+        {"3d6uu", TOOLKIT_DES_MODIFICATEUR_REPETE, 5},
+        {"3d6cscs", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"3d6tctd", TOOLKIT_DES_MODIFICATEUR_REPETE, 6},
+        {"4d6sa", TOOLKIT_DES_CARACTERE, 5},          // s drops the lowest: sorting is tc
+        {"4d6f<3", TOOLKIT_DES_CARACTERE, 4},         // failures only after a count
         // clang-format on
     };
     for (const auto &c : cases) {
@@ -201,22 +222,179 @@ TEST(dice_parse, refuses_with_the_fault_and_its_position) {
     }
 }
 
+// What the new signs mean where they could be read two ways.
+TEST(dice_parse, precedence_of_the_new_signs) {
+    const struct {
+        const char *formula;
+        long long total;
+    } cases[] = {
+        {"2^3^2", 512},      {"-2^2", -4},          {"2*3^2", 18},         {"7%3*2", 2},        {"-7%3", -1},
+        {"1+7%3", 2},        {"floor(7/2)", 3},     {"ceil(7/2)", 4},      {"round(5/2)", 3},   {"round(-5/2)", -2},
+        {"7/2", 3},          {"floor(7/2)+7/2", 6}, {"min(3, 2+2)", 3},    {"max(-1, -2)", -1}, {"abs(3-10)", 7},
+        {"{1, 5, 3}kh2", 8}, {"{1, 5, 3}>=3", 2},   {"{1, 5, 3}dl1>3", 1}, {"{7}", 7},          {"ceil(10/4/2)", 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        char line[256];
+        long long total = 0;
+        ASSERT_EQ(des_lancer(c.formula, line, sizeof line, &total, nullptr), TOOLKIT_DES_OK) << line;
+        EXPECT_EQ(total, c.total) << line;
+    }
+}
+
 TEST(dice_parse, no_formula_at_all_is_an_empty_one) {
     int position = -1;
     EXPECT_EQ(des_verifier(nullptr, &position), TOOLKIT_DES_VIDE);
     EXPECT_EQ(position, 1);
 }
 
+// The marks follow each die that meets them, the order shown is sorted,
+// and neither changes the dice or the total.
+TEST(dice_draw, marks_and_order_change_nothing_but_the_line) {
+    const auto roll = [](const char *formula) {
+        des_graine(11);
+        char line[512];
+        long long total = 0;
+        EXPECT_EQ(des_lancer(formula, line, sizeof line, &total, nullptr), TOOLKIT_DES_OK);
+        return std::pair<std::string, long long>{line, total};
+    };
+    const auto numbers = [](const std::string &line, std::size_t from) {
+        std::vector<long long> v;
+        for (std::size_t k = from; k < line.size();) {
+            if (line[k] >= '0' && line[k] <= '9') {
+                std::size_t end = k;
+                v.push_back(std::stoll(line.substr(k), &end));
+                k += end;
+            } else {
+                ++k;
+            }
+        }
+        return v;
+    };
+    const auto [plain, plain_total] = roll("12d20");
+    const auto [marked, marked_total] = roll("12d20cs>=15cf<=3");
+    const auto [up, up_total] = roll("12d20tc");
+    EXPECT_EQ(marked_total, plain_total);
+    EXPECT_EQ(up_total, plain_total);
+    // Every die at 15 or more followed by "*", at 3 or less by "_".
+    const std::size_t dice_from = marked.find(" : ") + 3;
+    std::size_t k = dice_from;
+    int marks = 0;
+    while (k < marked.size() && marked[k] != '=') {
+        if (marked[k] < '0' || marked[k] > '9') {
+            ++k;
+            continue;
+        }
+        std::size_t end = 0;
+        const long long v = std::stoll(marked.substr(k), &end);
+        k += end;
+        const char after = k < marked.size() ? marked[k] : ' ';
+        EXPECT_EQ(after == '*', v >= 15) << marked;
+        EXPECT_EQ(after == '_', v <= 3) << marked;
+        marks += after == '*' || after == '_' ? 1 : 0;
+    }
+    EXPECT_GT(marks, 0) << "seed 11 rolls no critical at all: choose another";
+    std::vector<long long> a = numbers(plain, plain.find(" : ") + 3);
+    std::vector<long long> b = numbers(up, up.find(" : ") + 3);
+    a.pop_back();  // the total
+    b.pop_back();
+    EXPECT_TRUE(std::is_sorted(b.begin(), b.end())) << up;
+    std::sort(a.begin(), a.end());
+    EXPECT_EQ(a, b) << plain << "\n" << up;
+    // In JSON, a field "critique" on each die where the formula marks.
+    des_graine(11);
+    std::FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(des_lancer_format("2d20cs>=15", out, TOOLKIT_DES_JSON, nullptr, nullptr), TOOLKIT_DES_OK);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out)) text += static_cast<char>(c);
+    std::fclose(out);
+    std::size_t marks_in_json = 0;
+    for (std::size_t at = text.find("\"critique\": "); at != std::string::npos;
+         at = text.find("\"critique\": ", at + 1))
+        ++marks_in_json;
+    EXPECT_EQ(marks_in_json, 2u) << text;
+}
+
+// The chance of at least one critical mark, worked out here.
+TEST(dice_stats, the_chance_of_a_critical_mark) {
+    const struct {
+        const char *formula;
+        bool success;
+        double chance;
+    } cases[] = {
+        {"4d6cs", true, 1 - std::pow(5.0 / 6, 4)},
+        {"1d20cs>=19", true, 0.1},
+        {"2d20cf", false, 1 - 0.95 * 0.95},
+        {"3d6ucs", true, 0.5},                         // 1 - C(5,3)/C(6,3)
+        {"2d6!cs", true, 1 - 25.0 / 36},               // a 6 explodes and is marked
+        {"2d6!cs=5", true, 1 - std::pow(4.0 / 5, 2)},  // a chain: sixes then a stop, no 5 in it
+        {"1d6cs+1d8cf<=2", false, 0.25},
+        {"1d6cs+1d8cf<=2", true, 1.0 / 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        dice::formula f;
+        ASSERT_EQ(dice::parse(c.formula, f).error, dice::fault::none);
+        EXPECT_NEAR(dice::critical_chance(f, c.success), c.chance, 1e-12);
+    }
+}
+
+// Means counted exactly, as fractions, and rounded once: no mean ends in
+// ...9999997.
+TEST(dice_stats, exact_means_as_fractions) {
+    const struct {
+        const char *formula;
+        long long numerator;
+        long long denominator;
+    } cases[] = {
+        {"1000d6", 3500, 1},  {"10d10>=8", 3, 1},       {"1d4", 5, 2},        {"4d6kh3", 15869, 1296},
+        {"2d6*1d4", 35, 2},   {"1000d1000", 500500, 1}, {"3d6-1d4+2", 10, 1}, {"2d6ro2", 25, 3},
+        {"10d10>=8f1", 2, 1}, {"2d20kh", 553, 40},      {"4dF+1", 1, 1},      {"1d6r<3", 9, 2},
+        {"-(2d8)*3", -27, 1}, {"100d6kl1", -1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formula);
+        dice::formula f;
+        ASSERT_EQ(dice::parse(c.formula, f).error, dice::fault::none);
+        const dice::exact_moments m = dice::exact_mean(f);
+        if (c.denominator == 0) {
+            EXPECT_FALSE(m.known) << "6^100 outcomes: past 128 bits";
+            continue;
+        }
+        ASSERT_TRUE(m.known);
+        EXPECT_EQ(static_cast<long long>(m.numerator), c.numerator);
+        EXPECT_EQ(static_cast<long long>(m.denominator), c.denominator);
+    }
+    double mean = 0.0;
+    ASSERT_EQ(des_stats("1000d6", nullptr, &mean, nullptr, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_EQ(mean, 3500.0);
+    ASSERT_EQ(des_stats("10d10>=8", nullptr, &mean, nullptr, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_EQ(mean, 3.0);
+    double deviation = 0.0;
+    long long lo = 0;
+    long long hi = 0;
+    ASSERT_EQ(des_loi_resume("1000d6", &mean, &deviation, &lo, &hi, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_EQ(mean, 3500.0);
+    EXPECT_EQ(deviation, std::sqrt(35000.0 / 12));
+    // The bounds are the formula's, even where the law's doubles run out.
+    ASSERT_EQ(des_loi_resume("100d100", &mean, &deviation, &lo, &hi, nullptr, nullptr), TOOLKIT_DES_OK);
+    EXPECT_EQ(lo, 100);
+    EXPECT_EQ(hi, 10000);
+    EXPECT_EQ(mean, 5050.0);
+}
+
 TEST(dice_parse, every_status_has_its_french_text) {
     EXPECT_STREQ(des_message(TOOLKIT_DES_NOMBRE_ATTENDU), "nombre attendu");
     EXPECT_STREQ(des_message(TOOLKIT_DES_CARACTERE), "caract\xe8re inattendu");
-    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_LOI_TROP_GRANDE; ++s) {
+    for (int s = TOOLKIT_DES_OK; s <= TOOLKIT_DES_GROUPE; ++s) {
         SCOPED_TRACE(s);
         EXPECT_STRNE(des_message(s), "");
         EXPECT_STRNE(des_message(s), "erreur inconnue");
     }
     EXPECT_STREQ(des_message(-1), "erreur inconnue");
-    EXPECT_STREQ(des_message(TOOLKIT_DES_LOI_TROP_GRANDE + 1), "erreur inconnue");
+    EXPECT_STREQ(des_message(TOOLKIT_DES_GROUPE + 1), "erreur inconnue");
 }
 
 // ---------------------------------------------------------------------------
@@ -407,7 +585,7 @@ TEST(dice_seed, statistics_leave_the_generator_alone) {
     des_graine(11);
     double mean = 0;
     int exact = 1;
-    ASSERT_EQ(des_stats("6d10!kh3", nullptr, &mean, nullptr, &exact, nullptr), TOOLKIT_DES_OK);
+    ASSERT_EQ(des_stats("6d10!<=3kh3", nullptr, &mean, nullptr, &exact, nullptr), TOOLKIT_DES_OK);
     EXPECT_EQ(exact, 0);
     char line[64];
     ASSERT_EQ(des_lancer("1d1000000", line, sizeof line, nullptr, nullptr), TOOLKIT_DES_OK);

@@ -472,9 +472,9 @@ TEST(lancer_session_output, quit_after_lost_rolls_says_so_with_status_1) {
 
 TEST_F(lancer_typed, keys_the_formula_mode_refuses_ring_and_never_reach_the_formula) {
     ASSERT_TRUE(p.wait_for("> "));
-    // "," and ";" are no signs of the notation: a bell each, and what is
+    // "?" and ";" are no signs of the notation: a bell each, and what is
     // rolled is 4d6 as shown.
-    type("'d,6;\r", "4d\a6\a\r\n4d6 : ");
+    type("'d?6;\r", "4d\a6\a\r\n4d6 : ");
     ASSERT_TRUE(p.wait_raw());
     p.write("Q\r");
     EXPECT_TRUE(p.finish().ok());

@@ -166,7 +166,7 @@ extern "C" int des_loi_resume(const char *formule, double *moyenne, double *ecar
     if (const int s = parse_for_caller(formule, f, position); s != TOOLKIT_DES_OK) return s;
     dice::law l;
     if (const dice::fault e = dice::exact_law(f, l); e != dice::fault::none) return status(e);
-    const dice::law_summary s = dice::summarize(l);
+    const dice::law_summary s = dice::summarize(f, l);
     if (moyenne != nullptr) *moyenne = s.mean;
     if (ecart_type != nullptr) *ecart_type = s.deviation;
     if (minimum != nullptr) *minimum = s.min;

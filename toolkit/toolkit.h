@@ -288,7 +288,10 @@ enum {
     TOOLKIT_DES_SEUIL,               /* an explosion that every face meets      */
     TOOLKIT_DES_PARENTHESE,          /* '(' without its ')'                     */
     TOOLKIT_DES_BORNES,              /* minN above maxN                         */
-    TOOLKIT_DES_LOI_TROP_GRANDE      /* des_loi: the law is too large to work out */
+    TOOLKIT_DES_LOI_TROP_GRANDE,     /* des_loi: the law is too large to work out */
+    TOOLKIT_DES_EXPOSANT,            /* an exponent that could be below zero    */
+    TOOLKIT_DES_ACCOLADE,            /* '{' without its '}'                     */
+    TOOLKIT_DES_GROUPE               /* keep or count over a group of one       */
 };
 
 /* Limits of the notation. */

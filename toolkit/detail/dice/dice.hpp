@@ -10,17 +10,29 @@
 //   expr     := product { sep product }
 //   sep      := blanks ('+' | '-') blanks      the operator
 //             | blanks+                        when a term follows: '+'
-//   product  := unary { blanks ('*' | '/' | '/^') blanks unary }
-//   unary    := '-' blanks unary | primary
-//   primary  := '(' blanks expr blanks ')' | number | dice
+//   product  := unary { blanks ('*' | '/' | '/^' | '%') blanks unary }
+//   unary    := '-' blanks unary | power
+//   power    := primary [ blanks '^' blanks unary ]   from right to left
+//   primary  := '(' blanks expr blanks ')' | number | dice | group
+//             | name '(' blanks expr blanks ')'        abs floor ceil round
+//             | name '(' blanks expr blanks ',' blanks expr blanks ')'   min max
+//   group    := '{' blanks expr { blanks ',' blanks expr } blanks '}'
+//               [ select ] [ compare ]         keep or count the sub-totals
 //   dice     := [number] 'd' ( number | '%' | 'F' ) { modifier } [ pool ]
 //   modifier := ('!' | '!!' | '!p') [ compare ]   explode (once per term)
-//             | 'r' number | 'ro' number         reroll (one of them)
-//             | 'k' [n] | 'kh' [n] | 'kl' [n]
-//             | 'd' [n] | 'dl' [n] | 'dh' [n] | 's' [n]   keep or drop (one)
+//             | ('r' | 'ro') ( number | compare ) reroll (one of them)
+//             | select                         keep or drop (one)
 //             | 'min' number | 'max' number      per-die bounds
+//             | ('u' | 'uo') [ compare ]       unique dice (those that meet it)
+//             | ('cs' | 'cf') [ compare ]      critical marks (one of each)
+//             | ('tc' | 'td')                  sorted as shown
+//   select   := 'k' [n] | 'kh' [n] | 'kl' [n] | 'd' [n] | 'dl' [n] | 'dh' [n] | 's' [n]
 //   compare  := ('>=' | '>' | '<=' | '<' | '=') number
 //   pool     := compare [ 'f' number ]         last: count the dice
+//
+// Values are whole numbers, but inside floor( ), ceil( ) and round( ),
+// where a division is exact: there every value is a fraction until the
+// function rounds it.
 //
 // Inside a dice term no blank may stand; between terms a run of blanks is
 // an addition, so that "1d20 5" is 1d20+5.  A label runs to the end of the
@@ -79,14 +91,18 @@ enum class fault : int {
     parenthese,
     bornes,
     loi_trop_grande,
+    exposant,
+    accolade,
+    groupe,
 };
-inline constexpr fault last_fault = fault::loi_trop_grande;
+inline constexpr fault last_fault = fault::groupe;
 
 // Its French text (from detail/dice/dice_texts.hpp), stored in Latin-1: accented
 // letters are converted at output.
 const char *message(fault f) noexcept;
 
 enum class reroll_kind : std::uint8_t { none, always, once };
+enum class sort_kind : std::uint8_t { none, ascending, descending };
 // Keep and drop, reduced to what is kept: drop-lowest D keeps the highest
 // (dice - D), drop-highest D keeps the lowest (dice - D).
 enum class select_kind : std::uint8_t { none, keep_high, keep_low, drop_low, drop_high };
@@ -130,7 +146,15 @@ struct term {
     explode_kind explode = explode_kind::none;
     compare explode_on{};  // faces that bring an extra roll (default: the largest)
     reroll_kind reroll = reroll_kind::none;
-    std::int64_t reroll_at = 0;  // a die at or below this is rolled again
+    compare reroll_on{compare_op::at_most, 0};  // a die that meets this is rolled again ("rN": at most N)
+    reroll_kind unique = reroll_kind::none;     // a die equal to an earlier one is rolled again
+    bool unique_only_some = false;              // uT: only a die that meets unique_on
+    compare unique_on{};
+    bool has_critical_success = false;  // csT (cs alone: the largest face)
+    compare critical_success{};
+    bool has_critical_failure = false;  // cfT (cf alone: the smallest face)
+    compare critical_failure{};
+    sort_kind sort = sort_kind::none;  // tc, td: the dice shown in order
     select_kind select = select_kind::none;
     int select_n = 0;
     bool has_floor = false;  // minN
@@ -138,17 +162,35 @@ struct term {
     bool has_ceiling = false;  // maxN
     std::int64_t ceiling = 0;
     bool pool = false;
-    compare pool_on{};            // a die counts when it meets this
-    bool has_failures = false;    // fT after the pool
-    std::int64_t failure_at = 0;  // a die at or below this counts -1
+    compare pool_on{};                           // a die counts when it meets this
+    bool has_failures = false;                   // fT after the pool
+    compare failure_on{compare_op::at_most, 0};  // a die that meets this counts -1 ("fN": at most N)
 
     // Smallest and largest value of the term.
     std::int64_t min = 0;
     std::int64_t max = 0;
 
-    // Smallest face a die can show (above the bound of "rN").
+    // Whether a face is rolled again under "r" (always) or "ro" (once).
+    bool rerolls(std::int64_t v) const { return reroll != reroll_kind::none && reroll_on.meets(v); }
+    // Smallest and largest face a die can end on (outside what "r" rolls
+    // again; the parser made sure some face is left).
     int low() const {
-        return reroll == reroll_kind::always ? static_cast<int>(reroll_at + 1 > lo ? reroll_at + 1 : lo) : lo;
+        int v = lo;
+        if (reroll == reroll_kind::always)
+            while (v < hi && reroll_on.meets(v)) ++v;
+        return v;
+    }
+    int top() const {
+        int v = hi;
+        if (reroll == reroll_kind::always)
+            while (v > lo && reroll_on.meets(v)) --v;
+        return v;
+    }
+    // How many faces a die can end on under "r".
+    std::int64_t faces_left() const {
+        std::int64_t n = 0;
+        for (std::int64_t v = lo; v <= hi; ++v) n += reroll == reroll_kind::always && reroll_on.meets(v) ? 0 : 1;
+        return n;
     }
     // Of `rolled` dice, the ones keep or drop keeps: keep-highest K keeps
     // the K highest, drop-lowest D the (rolled - D) highest, and the same
@@ -174,21 +216,64 @@ struct term {
     // meets the comparison, less 1 when it is a failure.
     std::int64_t counted(std::int64_t v) const {
         if (!pool) return v;
-        return (pool_on.meets(v) ? 1 : 0) - (has_failures && v <= failure_at ? 1 : 0);
+        return (pool_on.meets(v) ? 1 : 0) - (has_failures && failure_on.meets(v) ? 1 : 0);
     }
 };
 
 // The formula as a tree over its terms, in the order written.  Nodes refer
 // to earlier nodes only; the last one is the root.
-enum class node_kind : std::uint8_t { term, add, subtract, multiply, divide_down, divide_up, negate, group };
+enum class node_kind : std::uint8_t {
+    term,
+    add,
+    subtract,
+    multiply,
+    divide_down,
+    divide_up,
+    negate,
+    group,
+    power,
+    remainder,
+    absolute,
+    round_down,
+    round_up,
+    round_near,
+    smaller,
+    larger,
+    dice_group,
+};
 
 struct node {
     node_kind kind = node_kind::term;
     int a = -1;            // operand (node index), or the term's index for a term
     int b = -1;            // second operand of a binary node
     int position = 0;      // 1-based position of the operator (or of the term)
-    std::int64_t min = 0;  // bounds of its value
+    std::int64_t min = 0;  // bounds of its value (for a fraction, the whole numbers around it)
     std::int64_t max = 0;
+    // Inside floor( ), ceil( ) or round( ): a division is exact, and the
+    // value may be a fraction; its denominator stays below `denominator`.
+    bool exact = false;
+    std::int64_t denominator = 1;
+    // A group {A, B, ...}: its sub-formulas are items[first_item ..
+    // first_item + item_count) of the formula, then what it keeps of them
+    // and whether it counts those that meet a comparison.
+    int first_item = 0;
+    int item_count = 0;
+    select_kind select = select_kind::none;
+    int select_n = 0;
+    bool pool = false;
+    compare pool_on{};
+    // What keep or drop keeps of the group's items.
+    selection kept() const {
+        const int chosen = select_n < item_count ? select_n : item_count;
+        switch (select) {
+        case select_kind::none: break;
+        case select_kind::keep_high: return {chosen, true};
+        case select_kind::keep_low: return {chosen, false};
+        case select_kind::drop_low: return {item_count - chosen, true};
+        case select_kind::drop_high: return {item_count - chosen, false};
+        }
+        return {item_count, true};
+    }
 };
 
 struct formula {
@@ -197,8 +282,11 @@ struct formula {
     std::string_view label;  // after '#', blanks around removed (empty without one)
     std::vector<term> terms;
     std::vector<node> nodes;
-    bool pool = false;     // some term counts successes
-    std::int64_t min = 0;  // bounds of the whole result
+    std::vector<int> items;  // the groups' sub-formulas (node indexes)
+    bool exact = false;      // some value is a fraction (see node::exact)
+    bool critical = false;   // some term marks critical dice
+    bool pool = false;       // some term counts successes
+    std::int64_t min = 0;    // bounds of the whole result
     std::int64_t max = 0;
 };
 
@@ -213,9 +301,89 @@ constexpr std::int64_t divide_ceil(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && ((a < 0) == (b < 0))) ? q + 1 : q;
 }
 
+// 128-bit integers (a GCC and Clang extension on 64-bit targets).
+__extension__ using wide_t = __int128;
+
+// A value inside floor( ), ceil( ) or round( ): a fraction in lowest terms,
+// its denominator above zero.  The parser bounds every denominator and
+// every value so that no product below leaves 128 bits.
+struct fraction {
+    wide_t num = 0;
+    wide_t den = 1;
+
+    static constexpr wide_t gcd(wide_t a, wide_t b) {
+        if (a < 0) a = -a;
+        if (b < 0) b = -b;
+        while (b != 0) {
+            const wide_t r = a % b;
+            a = b;
+            b = r;
+        }
+        return a;
+    }
+    static constexpr fraction of(wide_t n, wide_t d) {
+        if (d < 0) {
+            n = -n;
+            d = -d;
+        }
+        const wide_t g = gcd(n, d);
+        return g > 1 ? fraction{n / g, d / g} : fraction{n, d};
+    }
+    constexpr fraction() = default;
+    constexpr fraction(std::int64_t v) : num(v) {}  // NOLINT: a whole number is a fraction
+    constexpr fraction(wide_t n, wide_t d) : num(n), den(d) {}
+    // Rounded down, up, to the nearest (halves up, as players round).
+    constexpr std::int64_t floor() const {
+        wide_t q = num / den;
+        if (num % den != 0 && num < 0) --q;
+        return static_cast<std::int64_t>(q);
+    }
+    constexpr std::int64_t ceil() const {
+        wide_t q = num / den;
+        if (num % den != 0 && num > 0) ++q;
+        return static_cast<std::int64_t>(q);
+    }
+    constexpr std::int64_t nearest() const { return of(2 * num + den, 2 * den).floor(); }
+    constexpr bool whole() const { return den == 1; }
+    friend constexpr fraction operator+(const fraction &a, const fraction &b) {
+        return of(a.num * b.den + b.num * a.den, a.den * b.den);
+    }
+    friend constexpr fraction operator-(const fraction &a, const fraction &b) {
+        return of(a.num * b.den - b.num * a.den, a.den * b.den);
+    }
+    friend constexpr fraction operator*(const fraction &a, const fraction &b) {
+        return of(a.num * b.num, a.den * b.den);
+    }
+    friend constexpr fraction operator/(const fraction &a, const fraction &b) {
+        return of(a.num * b.den, a.den * b.num);
+    }
+    constexpr fraction operator-() const { return {-num, den}; }
+    friend constexpr bool operator==(const fraction &a, const fraction &b) { return a.num == b.num && a.den == b.den; }
+    friend constexpr bool operator<(const fraction &a, const fraction &b) { return a.num * b.den < b.num * a.den; }
+    friend constexpr bool operator>(const fraction &a, const fraction &b) { return b < a; }
+    friend constexpr bool operator<=(const fraction &a, const fraction &b) { return !(b < a); }
+    friend constexpr bool operator>=(const fraction &a, const fraction &b) { return !(a < b); }
+};
+
+// a to the power e (e >= 0; the parser refuses an exponent that could be
+// below zero, and a result that could leave 64 bits).
+template <class T>
+constexpr T raise(T a, std::int64_t e) {
+    T r = T(1);
+    for (; e > 0; --e) {
+        r = r * a;
+        if (e > 64 && (a == T(0) || a == T(1))) break;
+        if (e > 64 && a == T(-1)) return e % 2 == 0 ? T(1) : T(-1);
+    }
+    return r;
+}
+
 // What an operator node makes of its operands' values (b unused by a
-// negation).  Means combine this way too, but for the divisions: the mean
-// of a quotient is not the quotient of the means, so they never get here.
+// negation, an absolute value or a rounding).  Means combine this way too,
+// for the sums, differences and products only: the mean of a quotient is
+// not the quotient of the means, so nothing else ever gets here with means.
+// Whole numbers divide rounding down (or up for "/^") unless the node is
+// exact: inside floor( ), ceil( ) and round( ) a division is a fraction.
 template <class T>
 constexpr T apply(node_kind kind, T a, T b) {
     switch (kind) {
@@ -225,14 +393,103 @@ constexpr T apply(node_kind kind, T a, T b) {
     case node_kind::negate: return -a;
     case node_kind::divide_down:
         if constexpr (std::is_integral_v<T>) return divide_floor(a, b);
+        if constexpr (std::is_same_v<T, fraction>) return a / b;
         break;
     case node_kind::divide_up:
         if constexpr (std::is_integral_v<T>) return divide_ceil(a, b);
+        if constexpr (std::is_same_v<T, fraction>) return a / b;
         break;
+    case node_kind::power:
+        if constexpr (std::is_integral_v<T>) return raise(a, b);
+        if constexpr (std::is_same_v<T, fraction>) return raise(a, static_cast<std::int64_t>(b.num));
+        break;
+    case node_kind::remainder:
+        // The sign of the dividend, as in most languages: -7 % 3 is -1.
+        if constexpr (std::is_integral_v<T>) return a % b;
+        if constexpr (std::is_same_v<T, fraction>) {
+            const fraction q = a / b;
+            const wide_t whole = q.num / q.den;
+            return a - b * fraction{whole, 1};
+        }
+        break;
+    case node_kind::absolute: return a < T(0) ? -a : a;
+    case node_kind::round_down:
+        if constexpr (std::is_same_v<T, fraction>) return T(a.floor());
+        return a;
+    case node_kind::round_up:
+        if constexpr (std::is_same_v<T, fraction>) return T(a.ceil());
+        return a;
+    case node_kind::round_near:
+        if constexpr (std::is_same_v<T, fraction>) return T(a.nearest());
+        return a;
+    case node_kind::smaller: return b < a ? b : a;
+    case node_kind::larger: return a < b ? b : a;
     case node_kind::term:
-    case node_kind::group: break;
+    case node_kind::group:
+    case node_kind::dice_group: break;
     }
     return a;
+}
+
+// Whether a node takes one operand (its b is unused).
+constexpr bool unary(node_kind kind) {
+    return kind == node_kind::negate || kind == node_kind::absolute || kind == node_kind::round_down ||
+           kind == node_kind::round_up || kind == node_kind::round_near;
+}
+
+// What a group makes of its items' values: their sum, or the sum of those
+// kept, or how many of those kept meet its comparison.  `dropped` (one
+// flag per item, when given) receives which were left out.  Among equal
+// values the item written first is kept.
+template <class T>
+T gather(const node &n, const T *const *values, std::uint8_t *dropped) {
+    const auto count = static_cast<std::size_t>(n.item_count);
+    const selection k = n.kept();
+    std::uint8_t local[64];
+    std::vector<std::uint8_t> many;
+    std::uint8_t *out = dropped;
+    if (out == nullptr) {
+        if (count > sizeof local) many.resize(count);
+        out = count > sizeof local ? many.data() : local;
+    }
+    for (std::size_t i = 0; i < count; ++i) out[i] = 0;
+    if (n.select != select_kind::none) {
+        // Leaves out, one at a time, the worst item left (the last written
+        // among equals): groups hold a few items.
+        for (std::size_t left = count; left > static_cast<std::size_t>(k.count); --left) {
+            std::size_t worst = count;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (out[i] != 0) continue;
+                if (worst == count) {
+                    worst = i;
+                    continue;
+                }
+                const T &v = *values[i];
+                const T &w = *values[worst];
+                if (k.highest ? !(w < v) : !(v < w)) worst = i;
+            }
+            out[worst] = 1;
+        }
+    }
+    T total = T(0);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (out[i] != 0) continue;
+        if (n.pool) {
+            const T &v = *values[i];
+            bool meets = false;
+            switch (n.pool_on.op) {
+            case compare_op::at_least: meets = !(v < T(n.pool_on.value)); break;
+            case compare_op::above: meets = T(n.pool_on.value) < v; break;
+            case compare_op::at_most: meets = !(T(n.pool_on.value) < v); break;
+            case compare_op::below: meets = v < T(n.pool_on.value); break;
+            case compare_op::equal: meets = v == T(n.pool_on.value); break;
+            }
+            total = total + T(meets ? 1 : 0);
+        } else {
+            total = total + *values[i];
+        }
+    }
+    return total;
 }
 
 // Works f's tree out from its leaves into results (one per node, the root
@@ -240,19 +497,26 @@ constexpr T apply(node_kind kind, T a, T b) {
 // every operand before its operator; the parser built the tree with '*'
 // and '/' below '+' and '-', and the roll, the exact law and the mean all
 // walk it here.  leaf(k) gives term k's result, combine(node, a, b) an
-// operator's from its operands' (b is a again for a negation); a group is
-// its operand.
-template <class V, class Leaf, class Combine>
-void fold(const formula &f, std::vector<V> &results, Leaf leaf, Combine combine) {
+// operator's from its operands' (b is a again for a unary node), and
+// group(node, values) a group's from its items' (an array of pointers to
+// them); parentheses are their operand.
+template <class V, class Leaf, class Combine, class Group>
+void fold(const formula &f, std::vector<V> &results, Leaf leaf, Combine combine, Group group) {
     results.resize(f.nodes.size());
+    std::vector<const V *> items;
     for (std::size_t k = 0; k < f.nodes.size(); ++k) {
         const node &n = f.nodes[k];
         const auto at = [&](int index) -> const V & { return results[static_cast<std::size_t>(index)]; };
         switch (n.kind) {
         case node_kind::term: results[k] = leaf(static_cast<std::size_t>(n.a)); break;
         case node_kind::group: results[k] = at(n.a); break;
-        case node_kind::negate: results[k] = combine(n, at(n.a), at(n.a)); break;
-        default: results[k] = combine(n, at(n.a), at(n.b)); break;
+        case node_kind::dice_group:
+            items.clear();
+            for (int i = 0; i < n.item_count; ++i)
+                items.push_back(&at(f.items[static_cast<std::size_t>(n.first_item + i)]));
+            results[k] = group(n, items.data());
+            break;
+        default: results[k] = unary(n.kind) ? combine(n, at(n.a), at(n.a)) : combine(n, at(n.a), at(n.b)); break;
         }
     }
 }
@@ -357,16 +621,20 @@ struct die {
     std::int64_t value;
     bool dropped;   // left out by keep or drop
     bool exploded;  // met the explosion's threshold and brought an extra roll
-    bool rerolled;  // its first face met the reroll bound and was rolled again
+    bool rerolled;  // its first face met the reroll bound (or equalled an earlier die under u) and was rolled again
+    std::int8_t critical = 0;  // 1: a critical success (csT), -1: a critical failure (cfT)
 };
 
 // What one roll of a formula produced, kept between rolls so that a long
 // run of repetitions allocates once.
 struct roll_result {
-    std::vector<die> dice;                  // every term's dice, one after the other
-    std::vector<std::uint32_t> first;       // per term: index of its first die (and one past the end)
-    std::vector<std::int64_t> values;       // per term: its value
-    std::vector<std::int64_t> node_values;  // scratch: per node of the tree
+    std::vector<die> dice;                   // every term's dice, one after the other
+    std::vector<std::uint32_t> first;        // per term: index of its first die (and one past the end)
+    std::vector<std::int64_t> values;        // per term: its value
+    std::vector<std::int64_t> node_values;   // scratch: per node of the tree
+    std::vector<fraction> exact_values;      // scratch: the same for a formula with fractions
+    std::vector<fraction> item_values;       // per item of a group: its value
+    std::vector<std::uint8_t> item_dropped;  // per item of a group: left out by keep or drop
     std::int64_t total = 0;
     std::vector<std::uint32_t> order;  // scratch of the keep and drop step
 };
@@ -443,6 +711,7 @@ statistics compute_statistics(const formula &f);
 struct law {
     std::int64_t lo = 0;
     std::vector<double> p;
+    bool truncated = false;  // explosions followed until what is left weighs less than 1e-15
     std::int64_t hi() const { return lo + static_cast<std::int64_t>(p.size()) - 1; }
 };
 inline constexpr std::int64_t max_law_totals = 10000000;
@@ -479,7 +748,38 @@ struct law_summary {
     std::int64_t min = 0;
     std::int64_t max = 0;
     std::int64_t median = 0;
+    bool exact = false;  // the mean is exactly mean_numerator / mean_denominator
+    wide_t mean_numerator = 0;
+    wide_t mean_denominator = 1;
 };
 law_summary summarize(const law &l);
+
+// The mean of f as a fraction, worked out from the counts of its dice in
+// 128-bit integers, and its variance where it is known the same way: for
+// sums, differences and products of terms that add (or count) their dice,
+// keep and drop included for the mean.  `known` is false where the
+// numbers would leave 128 bits or the formula holds something else; the
+// law's own sums stand in then.
+struct exact_moments {
+    bool known = false;
+    wide_t numerator = 0;
+    wide_t denominator = 1;
+    bool variance_known = false;
+    wide_t variance_numerator = 0;
+    wide_t variance_denominator = 1;
+};
+exact_moments exact_mean(const formula &f);
+
+// The chance that at least one die of f is marked a critical success (or
+// failure, csT and cfT), whatever is kept; negative where it is not worked
+// out (dice that explode into new ones but by '!', or unique dice rolled
+// again once).
+double critical_chance(const formula &f, bool success);
+
+// The mean, standard deviation and bounds that people read: the law's,
+// with the mean and variance exact where exact_mean knows them, rounded
+// once here, and the bounds of the formula (the smallest and largest
+// totals it can give, even those whose chance is too small for a double).
+law_summary summarize(const formula &f, const law &l);
 
 }  // namespace toolkit::detail::dice

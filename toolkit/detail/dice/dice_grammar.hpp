@@ -26,35 +26,52 @@ using toolkit::detail::operator""_latin1;
 // lowest" after the faces; "f" is the Fudge faces after "d" and the
 // failures after a pool).
 enum class sign : unsigned char {
-    dice,         // d
-    percent,      // %   (faces)
-    fudge,        // F   (faces)
-    add,          // +
-    subtract,     // -   (also a minus in front of a term)
-    multiply,     // *
-    divide_down,  // /
-    divide_up,    // /^
-    open,         // (
-    close,        // )
-    explode,      // !
-    compound,     // !!
-    penetrate,    // !p
-    reroll,       // r
-    reroll_once,  // ro
-    keep_high,    // kh k
-    keep_low,     // kl
-    drop_low,     // dl d s
-    drop_high,    // dh
-    floor,        // min
-    ceiling,      // max
-    at_least,     // >=
-    above,        // >
-    at_most,      // <=
-    below,        // <
-    equal,        // =
-    failures,     // f   (after a pool)
-    repeat,       // x   (after the count in front)
-    label,        // #
+    dice,              // d
+    percent,           // %   (faces)
+    fudge,             // F   (faces)
+    add,               // +
+    subtract,          // -   (also a minus in front of a term)
+    multiply,          // *
+    divide_down,       // /
+    divide_up,         // /^
+    open,              // (
+    close,             // )
+    explode,           // !
+    compound,          // !!
+    penetrate,         // !p
+    reroll,            // r
+    reroll_once,       // ro
+    keep_high,         // kh k
+    keep_low,          // kl
+    drop_low,          // dl d s
+    drop_high,         // dh
+    floor,             // min
+    ceiling,           // max
+    at_least,          // >=
+    above,             // >
+    at_most,           // <=
+    below,             // <
+    equal,             // =
+    failures,          // f   (after a pool)
+    repeat,            // x   (after the count in front)
+    label,             // #
+    remainder,         // %   (between two values)
+    power,             // ^
+    comma,             // ,   (between the items of a group or a function's values)
+    group_open,        // {
+    group_close,       // }
+    absolute,          // abs(
+    round_down,        // floor(
+    round_up,          // ceil(
+    round_near,        // round(
+    smaller,           // min(
+    larger,            // max(
+    critical_success,  // cs
+    critical_failure,  // cf
+    sort_up,           // tc
+    sort_down,         // td
+    unique,            // u
+    unique_once,       // uo
 };
 
 struct token {
@@ -66,17 +83,55 @@ struct token {
 // matches among the signs allowed where it stands, so "!!" before "!",
 // "kh" before "k", ">=" before ">" need no ordering here.
 inline constexpr std::array tokens{
-    token{"d", sign::dice},        token{"%", sign::percent},    token{"f", sign::fudge},
-    token{"+", sign::add},         token{"-", sign::subtract},   token{"*", sign::multiply},
-    token{"/", sign::divide_down}, token{"/^", sign::divide_up}, token{"(", sign::open},
-    token{")", sign::close},       token{"!", sign::explode},    token{"!!", sign::compound},
-    token{"!p", sign::penetrate},  token{"r", sign::reroll},     token{"ro", sign::reroll_once},
-    token{"kh", sign::keep_high},  token{"k", sign::keep_high},  token{"kl", sign::keep_low},
-    token{"dl", sign::drop_low},   token{"d", sign::drop_low},   token{"s", sign::drop_low},
-    token{"dh", sign::drop_high},  token{"min", sign::floor},    token{"max", sign::ceiling},
-    token{">=", sign::at_least},   token{">", sign::above},      token{"<=", sign::at_most},
-    token{"<", sign::below},       token{"=", sign::equal},      token{"f", sign::failures},
-    token{"x", sign::repeat},      token{"#", sign::label},
+    token{"d", sign::dice},
+    token{"%", sign::percent},
+    token{"f", sign::fudge},
+    token{"+", sign::add},
+    token{"-", sign::subtract},
+    token{"*", sign::multiply},
+    token{"/", sign::divide_down},
+    token{"/^", sign::divide_up},
+    token{"(", sign::open},
+    token{")", sign::close},
+    token{"!", sign::explode},
+    token{"!!", sign::compound},
+    token{"!p", sign::penetrate},
+    token{"r", sign::reroll},
+    token{"ro", sign::reroll_once},
+    token{"kh", sign::keep_high},
+    token{"k", sign::keep_high},
+    token{"kl", sign::keep_low},
+    token{"dl", sign::drop_low},
+    token{"d", sign::drop_low},
+    token{"s", sign::drop_low},
+    token{"dh", sign::drop_high},
+    token{"min", sign::floor},
+    token{"max", sign::ceiling},
+    token{">=", sign::at_least},
+    token{">", sign::above},
+    token{"<=", sign::at_most},
+    token{"<", sign::below},
+    token{"=", sign::equal},
+    token{"f", sign::failures},
+    token{"x", sign::repeat},
+    token{"#", sign::label},
+    token{"%", sign::remainder},
+    token{"^", sign::power},
+    token{",", sign::comma},
+    token{"{", sign::group_open},
+    token{"}", sign::group_close},
+    token{"abs(", sign::absolute},
+    token{"floor(", sign::round_down},
+    token{"ceil(", sign::round_up},
+    token{"round(", sign::round_near},
+    token{"min(", sign::smaller},
+    token{"max(", sign::larger},
+    token{"cs", sign::critical_success},
+    token{"cf", sign::critical_failure},
+    token{"tc", sign::sort_up},
+    token{"td", sign::sort_down},
+    token{"u", sign::unique},
+    token{"uo", sign::unique_once},
 };
 
 // The help: one line per row, "  NOTATION      EXAMPLE       MEANING" (the
@@ -96,19 +151,34 @@ inline constexpr std::array help_rows{
     help_row{"+ -", "2d6+1d4-1", "addition, soustraction ; 1d20 5 = 1d20+5"_latin1},
     help_row{"*", "1d6*10", "multiplication, faite avant + et -"_latin1},
     help_row{"/ /^", "8d6/2", "division arrondie vers le bas, /^ vers le haut"_latin1},
+    help_row{"%", "1d20%6", "reste de la division, du signe du dividende"_latin1},
+    help_row{"^", "2^1d4", "puissance (exposant positif), faite avant *"_latin1},
     help_row{"( )", "(1d6+2)*2", "parenthèses autour de toute partie"_latin1},
     help_row{"-", "-1d4+10", "moins devant un terme ou une parenthèse"_latin1},
+    help_row{"abs( )", "abs(1d6-4)", "valeur absolue de toute partie"_latin1},
+    help_row{"floor( )", "floor(1d6/4)", "arrondi vers le bas ; dedans, / est exacte"_latin1},
+    help_row{"ceil( )", "ceil(1d6/4)", "arrondi vers le haut ; dedans, / est exacte"_latin1},
+    help_row{"round( )", "round(1d6/4)", "au plus proche, un demi vers le haut ; / exacte"_latin1},
+    help_row{"min( , )", "min(1d6,1d8)", "la plus petite ; max( , ) : la plus grande"_latin1},
+    help_row{"{A, B}", "{3d6, 3d6}", "groupe : la somme de ses formules"_latin1},
+    help_row{"{A, B}khN", "{1d8,1d10}kh1", "garde (k kh kl d dl dh s) parmi les sous-totaux"_latin1},
+    help_row{"{A, B}>=T", "{2d6,1d12}>=7", "compte les sous-totaux à T ou plus (> <= < =)"_latin1},
     help_row{"!", "3d6!", "un dé maximal en ajoute un (100 ajouts au plus)"_latin1},
     help_row{"!!", "3d6!!", "explosion composée : les ajouts font un seul dé"_latin1},
     help_row{"!p", "3d6!p", "pénétrante : chaque ajout compte 1 de moins"_latin1},
     help_row{"!>=N", "5d10!>=8", "seuil après !, !! ou !p : >=, >, <=, < ou ="_latin1},
     help_row{"rN roN", "2d6r1", "relance un dé à N ou moins ; ro : une fois"_latin1},
+    help_row{"r<T ro>=T", "2d10r>8", "relance un dé selon un seuil (>=, >, <=, < ou =)"_latin1},
+    help_row{"u uo", "2d6u", "relance un dé égal à un autre (uo : une fois)"_latin1},
+    help_row{"u=T uo>=T", "4d6u=6", "de même, seulement pour les dés au seuil T"_latin1},
     help_row{"khN kN klN", "2d20kh", "garde les N plus hauts (kl : plus bas), 1 sans N"_latin1},
     help_row{"dlN dN sN dhN", "4d6d1", "écarte les N plus bas (dh : plus hauts), 1 sans N"_latin1},
     help_row{"minN maxN", "4d6min2", "un dé sous N (au-dessus de N) compte N"_latin1},
     help_row{">=T >T", "10d10>=8", "compte les dés à T ou plus (au-dessus de T)"_latin1},
     help_row{"<=T <T =T", "6d6<=2", "compte les dés à T ou moins, sous T, égaux à T"_latin1},
-    help_row{"fT", "10d10>=8f1", "après un compte : ôte les dés à T ou moins"_latin1},
+    help_row{"fT f<T", "10d10>=8f1", "après un compte : ôte les dés à T ou moins"_latin1},
+    help_row{"cs cf", "1d20cs>=19", "marque réussites (*) et échecs (_) critiques"_latin1},
+    help_row{"tc td", "4d6tc", "trie les dés montrés (s : écarte le plus bas)"_latin1},
     help_row{"Kx", "6x4d6kh3", "la formule K fois, une ligne chacune (K <= 1000)"_latin1},
     help_row{"# texte", "1d20+5 # épée"_latin1, "libellé montré avec le lancer"_latin1},
 };

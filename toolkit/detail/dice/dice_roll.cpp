@@ -51,9 +51,24 @@ struct interval {
     std::int64_t hi;
 };
 
-enum class combine_result { ok, overflow, zero_divisor };
+enum class combine_result { ok, overflow, zero_divisor, negative_exponent };
 
-combine_result combine(node_kind op, const interval &a, const interval &b, interval &out) {
+// a to the power e, false when it leaves 64 bits.
+bool checked_power(std::int64_t a, std::int64_t e, std::int64_t &out) {
+    std::int64_t r = 1;
+    for (; e > 0; --e) {
+        if (a == 0 || a == 1) break;
+        if (a == -1) {
+            r = e % 2 == 0 ? r : -r;
+            break;
+        }
+        if (__builtin_mul_overflow(r, a, &r)) return false;
+    }
+    out = a == 0 && e > 0 ? 0 : r;
+    return true;
+}
+
+combine_result combine(node_kind op, const interval &a, const interval &b, interval &out, bool exact = false) {
     // Into a fresh result first: out may be a or b, and the overflow
     // builtins must never write where they still read.
     interval r{};
@@ -86,8 +101,48 @@ combine_result combine(node_kind op, const interval &a, const interval &b, inter
         const auto div = op == node_kind::divide_down ? divide_floor : divide_ceil;
         const std::int64_t c[4] = {div(a.lo, b.lo), div(a.lo, b.hi), div(a.hi, b.lo), div(a.hi, b.hi)};
         r = {*std::min_element(c, c + 4), *std::max_element(c, c + 4)};
+        if (exact) {
+            // A fraction: the whole numbers around the extreme corners.
+            const std::int64_t lo[4] = {divide_floor(a.lo, b.lo), divide_floor(a.lo, b.hi), divide_floor(a.hi, b.lo),
+                                        divide_floor(a.hi, b.hi)};
+            const std::int64_t hi[4] = {divide_ceil(a.lo, b.lo), divide_ceil(a.lo, b.hi), divide_ceil(a.hi, b.lo),
+                                        divide_ceil(a.hi, b.hi)};
+            r = {*std::min_element(lo, lo + 4), *std::max_element(hi, hi + 4)};
+        }
         break;
     }
+    case node_kind::remainder: {
+        // Of the sign of the dividend and smaller than the divisor.
+        if (b.lo <= 0 && b.hi >= 0) return combine_result::zero_divisor;
+        constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
+        if (a.lo == smallest || b.lo == smallest) return combine_result::overflow;
+        const std::int64_t m = std::max(std::abs(b.lo), std::abs(b.hi)) - (exact ? 0 : 1);
+        r = {a.lo < 0 ? std::max(a.lo, -m) : 0, a.hi > 0 ? std::min(a.hi, m) : 0};
+        if (a.lo >= 0 && a.hi < std::min(std::abs(b.lo), std::abs(b.hi))) r = a;  // already below the divisor
+        break;
+    }
+    case node_kind::power: {
+        // The extremes stand at the ends of the base's range (or at 0, 1
+        // and -1 within it), raised to the ends of the exponent's range and
+        // to the exponents next to them, for the signs of odd and even.
+        if (b.lo < 0) return combine_result::negative_exponent;
+        std::int64_t bases[5] = {a.lo, a.hi, a.lo, a.lo, a.lo};
+        if (a.lo <= 0 && a.hi >= 0) bases[2] = 0;
+        if (a.lo <= 1 && a.hi >= 1) bases[3] = 1;
+        if (a.lo <= -1 && a.hi >= -1) bases[4] = -1;
+        const std::int64_t exps[4] = {b.lo, std::min(b.lo + 1, b.hi), std::max(b.hi - 1, b.lo), b.hi};
+        bool first = true;
+        for (const std::int64_t x : bases)
+            for (const std::int64_t e : exps) {
+                std::int64_t v = 0;
+                if (!checked_power(x, e, v)) return combine_result::overflow;
+                r = first ? interval{v, v} : interval{std::min(r.lo, v), std::max(r.hi, v)};
+                first = false;
+            }
+        break;
+    }
+    case node_kind::smaller: r = {std::min(a.lo, b.lo), std::min(a.hi, b.hi)}; break;
+    case node_kind::larger: r = {std::max(a.lo, b.lo), std::max(a.hi, b.hi)}; break;
     default: return combine_result::overflow;
     }
     out = r;
@@ -122,7 +177,7 @@ bool meets_none(const compare &c, std::int64_t lo, std::int64_t hi) {
 bool dice_bounds(term &t) {
     const std::int64_t n = t.count;
     const std::int64_t low = t.low();
-    const bool can_explode = t.explode != explode_kind::none && !meets_none(t.explode_on, low, t.hi);
+    const bool can_explode = t.explode != explode_kind::none && !meets_none(t.explode_on, low, t.top());
     const bool new_dice = can_explode && t.explode != explode_kind::compound;
     const std::int64_t extra = new_dice ? max_extra : 0;
     const std::int64_t t_min = n;
@@ -130,26 +185,26 @@ bool dice_bounds(term &t) {
     const auto kept = [&](std::int64_t rolled) -> std::int64_t { return t.kept(static_cast<int>(rolled)).count; };
     // The values one die can take, before minN and maxN.
     std::int64_t da = low;
-    std::int64_t db = t.hi;
+    std::int64_t db = t.top();
     if (can_explode && t.explode == explode_kind::penetrate) da = low - 1;  // an extra roll counts one less
     if (can_explode && t.explode == explode_kind::compound) {
         // Up to max_extra exploding faces added to the last one.
         std::int64_t ea = t.hi;
         std::int64_t eb = low;
         for (std::int64_t v = low; v <= t.hi; ++v)
-            if (t.explode_on.meets(v)) {
+            if (t.explode_on.meets(v) && !(t.reroll == reroll_kind::always && t.reroll_on.meets(v))) {
                 ea = std::min(ea, v);
                 eb = std::max(eb, v);
             }
         da = low + max_extra * std::min<std::int64_t>(0, ea);
-        db = t.hi + max_extra * std::max<std::int64_t>(0, eb);
+        db = t.top() + max_extra * std::max<std::int64_t>(0, eb);
     }
     da = t.bounded(da);
     db = t.bounded(db);
     if (t.pool) {
         // Each kept die adds -1, 0 or 1.
-        const bool fail_all = t.has_failures && db <= t.failure_at;
-        const bool fail_none = !t.has_failures || da > t.failure_at;
+        const bool fail_all = t.has_failures && meets_all(t.failure_on, da, db);
+        const bool fail_none = !t.has_failures || meets_none(t.failure_on, da, db);
         const std::int64_t ca = (meets_all(t.pool_on, da, db) ? 1 : 0) - (fail_none ? 0 : 1);
         const std::int64_t cb = (meets_none(t.pool_on, da, db) ? 0 : 1) - (fail_all ? 1 : 0);
         da = ca;
@@ -182,9 +237,9 @@ bool dice_bounds(term &t) {
         // The first roll of each die counts whole, up to max_extra extra
         // rolls one less.
         const std::int64_t first_lo = t.bounded(low);
-        const std::int64_t first_hi = t.bounded(t.hi);
+        const std::int64_t first_hi = t.bounded(t.top());
         const std::int64_t extra_lo = std::min<std::int64_t>(0, t.bounded(low - 1));
-        const std::int64_t extra_hi = std::max<std::int64_t>(0, t.bounded(t.hi - 1));
+        const std::int64_t extra_hi = std::max<std::int64_t>(0, t.bounded(t.top() - 1));
         std::int64_t extras_lo = 0;
         std::int64_t extras_hi = 0;
         if (__builtin_mul_overflow(std::int64_t{max_extra}, extra_lo, &extras_lo) ||
@@ -192,6 +247,22 @@ bool dice_bounds(term &t) {
             __builtin_mul_overflow(n, first_lo, &lo_sum) || __builtin_add_overflow(lo_sum, extras_lo, &lo_sum) ||
             __builtin_mul_overflow(n, first_hi, &hi_sum) || __builtin_add_overflow(hi_sum, extras_hi, &hi_sum))
             return false;
+    }
+    if (t.unique == reroll_kind::always && !t.unique_only_some && t.explode == explode_kind::none && !t.pool) {
+        // Distinct faces: the kept ones among the `count` lowest faces
+        // left at the least, among the `count` highest at the most.
+        std::vector<std::int64_t> left;
+        for (std::int64_t v = t.lo; v <= t.hi; ++v)
+            if (!(t.reroll == reroll_kind::always && t.rerolls(v))) left.push_back(t.bounded(v));
+        const selection k = t.kept(t.count);
+        const auto n = static_cast<std::size_t>(t.count);
+        const auto kept = static_cast<std::size_t>(k.count);
+        lo_sum = 0;
+        hi_sum = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            lo_sum += k.highest ? left[n - 1 - i] : left[i];
+            hi_sum += k.highest ? left[left.size() - 1 - i] : left[left.size() - n + i];
+        }
     }
     t.min = lo_sum;
     t.max = hi_sum;
@@ -201,10 +272,45 @@ bool dice_bounds(term &t) {
 // The same signs in several places.
 constexpr sign explosions[] = {sign::explode, sign::compound, sign::penetrate};
 constexpr sign comparisons[] = {sign::at_least, sign::above, sign::at_most, sign::below, sign::equal};
-constexpr sign modifiers[] = {sign::explode,     sign::compound,  sign::penetrate, sign::reroll,
-                              sign::reroll_once, sign::keep_high, sign::keep_low,  sign::drop_low,
-                              sign::drop_high,   sign::floor,     sign::ceiling,   sign::at_least,
-                              sign::above,       sign::at_most,   sign::below,     sign::equal};
+constexpr sign modifiers[] = {
+    sign::explode,  sign::compound,  sign::penetrate, sign::reroll,     sign::reroll_once,      sign::keep_high,
+    sign::keep_low, sign::drop_low,  sign::drop_high, sign::floor,      sign::ceiling,          sign::at_least,
+    sign::above,    sign::at_most,   sign::below,     sign::equal,      sign::critical_success, sign::critical_failure,
+    sign::sort_up,  sign::sort_down, sign::unique,    sign::unique_once};
+constexpr sign power_sign = sign::power;
+constexpr sign selections[] = {sign::keep_high, sign::keep_low, sign::drop_low, sign::drop_high};
+constexpr sign functions[] = {sign::absolute,   sign::round_down, sign::round_up,
+                              sign::round_near, sign::smaller,    sign::larger};
+
+select_kind selection_of(sign s) {
+    switch (s) {
+    case sign::keep_high: return select_kind::keep_high;
+    case sign::keep_low: return select_kind::keep_low;
+    case sign::drop_low: return select_kind::drop_low;
+    default: return select_kind::drop_high;
+    }
+}
+
+node_kind function_of(sign s) {
+    switch (s) {
+    case sign::absolute: return node_kind::absolute;
+    case sign::round_down: return node_kind::round_down;
+    case sign::round_up: return node_kind::round_up;
+    case sign::round_near: return node_kind::round_near;
+    case sign::smaller: return node_kind::smaller;
+    default: return node_kind::larger;
+    }
+}
+
+// Denominators of fractions stay below this, so that no product of two
+// values leaves 128 bits (a value below 2^63 times two denominators).
+constexpr std::int64_t max_denominator = std::int64_t{1} << 31;
+
+std::int64_t denominator_product(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_mul_overflow(a, b, &r) || r > max_denominator) return max_denominator + 1;
+    return r;
+}
 
 compare_op comparison_of(sign s) {
     switch (s) {
@@ -341,6 +447,10 @@ private:
         return true;
     }
 
+    // Inside how many floor( ), ceil( ) and round( ): within one, a
+    // division is exact and values may be fractions.
+    int exact_depth_ = 0;
+
     // A new node over a and b (b < 0 for one operand), with its bounds;
     // -1 after a fault.
     int add_node(node_kind kind, int a, int b, std::size_t op_at) {
@@ -349,30 +459,71 @@ private:
         n.a = a;
         n.b = b;
         n.position = static_cast<int>(op_at);
+        n.exact = exact_depth_ > 0;
         const node &x = f_.nodes[static_cast<std::size_t>(a)];
+        n.denominator = x.denominator;
         if (kind == node_kind::group) {
             n.min = x.min;
             n.max = x.max;
-        } else if (kind == node_kind::negate) {
+        } else if (kind == node_kind::negate || kind == node_kind::absolute) {
             if (x.min == std::numeric_limits<std::int64_t>::min()) {
                 fail(fault::depassement, op_at);
                 return -1;
             }
             n.min = -x.max;
             n.max = -x.min;
+            if (kind == node_kind::absolute) {
+                n.min = x.min >= 0 ? x.min : x.max <= 0 ? -x.max : 0;
+                n.max = std::max(std::abs(x.min), std::abs(x.max));
+            }
+        } else if (kind == node_kind::round_down || kind == node_kind::round_up || kind == node_kind::round_near) {
+            // The bounds of a fraction are already whole numbers around it.
+            n.min = x.min;
+            n.max = x.max;
+            n.denominator = 1;
         } else {
             const node &y = f_.nodes[static_cast<std::size_t>(b)];
             interval r{};
-            switch (combine(kind, {x.min, x.max}, {y.min, y.max}, r)) {
+            const bool exact_division = n.exact && (kind == node_kind::divide_down || kind == node_kind::divide_up);
+            switch (combine(kind, {x.min, x.max}, {y.min, y.max}, r, n.exact)) {
             case combine_result::ok: break;
             case combine_result::overflow: fail(fault::depassement, op_at); return -1;
             case combine_result::zero_divisor: fail(fault::division, op_at); return -1;
+            case combine_result::negative_exponent: fail(fault::exposant, op_at); return -1;
             }
             n.min = r.lo;
             n.max = r.hi;
+            if (n.exact) {
+                if (kind == node_kind::power) {
+                    // A fraction exponent has no exact value.
+                    if (y.denominator != 1) {
+                        fail(fault::exposant, op_at);
+                        return -1;
+                    }
+                    std::int64_t d = 1;
+                    for (std::int64_t e = 0; e < y.max && x.denominator > 1 && d <= max_denominator; ++e)
+                        d = denominator_product(d, x.denominator);
+                    n.denominator = d;
+                } else {
+                    n.denominator = denominator_product(x.denominator, y.denominator);
+                    if (exact_division)
+                        n.denominator = denominator_product(n.denominator, std::max(std::abs(y.min), std::abs(y.max)));
+                }
+                if (n.denominator > max_denominator) {
+                    fail(fault::depassement, op_at);
+                    return -1;
+                }
+                if (exact_division || n.denominator > 1) f_.exact = true;
+            }
         }
         f_.nodes.push_back(n);
         return static_cast<int>(f_.nodes.size() - 1);
+    }
+
+    // Where an expression ends: the end, a closing sign, a comma, a label.
+    bool at_expression_end() const {
+        const sign ends[] = {sign::close, sign::group_close, sign::comma, sign::label};
+        return at_end() || match(ends).length > 0;
     }
 
     // expr := product { sep product }
@@ -381,7 +532,7 @@ private:
         while (left >= 0) {
             const std::size_t after = i_;
             skip_blanks();
-            if (at_end() || peek() == ')' || matches(sign::label)) {
+            if (at_expression_end()) {
                 i_ = after;
                 return left;
             }
@@ -406,32 +557,38 @@ private:
         return left;
     }
 
-    // product := unary { ('*' | '/' | '/^') unary }
+    // product := unary { ('*' | '/' | '/^' | '%') unary }
     int parse_product() {
         int left = parse_unary();
         while (left >= 0) {
             const std::size_t after = i_;
             skip_blanks();
-            const sign ops[] = {sign::multiply, sign::divide_down, sign::divide_up};
+            const sign ops[] = {sign::multiply, sign::divide_down, sign::divide_up, sign::remainder, sign::power};
             const found op = match(ops);
-            if (op.length == 0) {
+            if (op.length == 0 || op.what == sign::power) {
                 i_ = after;
                 return left;
             }
             const std::size_t op_at = i_ + 1;
             i_ += op.length;
             skip_blanks();
+            // A "%" with nothing after it is a slip of the faces' "d%".
+            if (op.what == sign::remainder && at_expression_end()) {
+                fail(fault::caractere, op_at);
+                return -1;
+            }
             const int right = parse_unary();
             if (right < 0) return -1;
             const node_kind kind = op.what == sign::multiply      ? node_kind::multiply
                                    : op.what == sign::divide_down ? node_kind::divide_down
-                                                                  : node_kind::divide_up;
+                                   : op.what == sign::divide_up   ? node_kind::divide_up
+                                                                  : node_kind::remainder;
             left = add_node(kind, left, right, op_at);
         }
         return left;
     }
 
-    // unary := '-' unary | primary
+    // unary := '-' unary | power
     int parse_unary() {
         if (matches(sign::subtract)) {
             const std::size_t op_at = i_ + 1;
@@ -440,10 +597,157 @@ private:
             const int x = parse_unary();
             return x < 0 ? -1 : add_node(node_kind::negate, x, -1, op_at);
         }
-        return parse_primary();
+        return parse_power();
     }
 
-    // primary := '(' expr ')' | number | dice
+    // power := primary [ ('^' | '**') unary ], from right to left: 2^3^2
+    // is 2^9, and -2^2 is -4.
+    int parse_power() {
+        const int base = parse_primary();
+        if (base < 0) return -1;
+        const std::size_t after = i_;
+        skip_blanks();
+        const found op = match(std::span<const sign>{&power_sign, 1});
+        if (op.length == 0) {
+            i_ = after;
+            return base;
+        }
+        const std::size_t op_at = i_ + 1;
+        i_ += op.length;
+        skip_blanks();
+        const int exponent = parse_unary();
+        return exponent < 0 ? -1 : add_node(node_kind::power, base, exponent, op_at);
+    }
+
+    // An expression between an opening sign already read and `closing`.
+    int parse_inner(sign closing, fault missing) {
+        skip_blanks();
+        const int inner = parse_expr();
+        if (inner < 0) return -1;
+        skip_blanks();
+        if (!matches(closing)) {
+            fail(missing, i_ + 1);
+            return -1;
+        }
+        ++i_;
+        return inner;
+    }
+
+    // name '(' expr [',' expr] ')': the name and its '(' already matched.
+    int parse_function(sign name, std::size_t length) {
+        const std::size_t at = i_ + 1;
+        i_ += length;
+        const node_kind kind = function_of(name);
+        const bool two = kind == node_kind::smaller || kind == node_kind::larger;
+        const bool rounds =
+            kind == node_kind::round_down || kind == node_kind::round_up || kind == node_kind::round_near;
+        if (rounds) ++exact_depth_;
+        const int a = parse_inner(two ? sign::comma : sign::close, two ? fault::caractere : fault::parenthese);
+        int b = -1;
+        if (a >= 0 && two) b = parse_inner(sign::close, fault::parenthese);
+        if (rounds) --exact_depth_;
+        if (a < 0 || (two && b < 0)) return -1;
+        return add_node(kind, a, b, at);
+    }
+
+    // group := '{' expr { ',' expr } '}' [select] [compare]: the '{' at the cursor.
+    int parse_group() {
+        const std::size_t open_at = i_ + 1;
+        ++i_;
+        std::vector<int> items;
+        for (;;) {
+            skip_blanks();
+            const int item = parse_expr();
+            if (item < 0) return -1;
+            items.push_back(item);
+            skip_blanks();
+            if (matches(sign::comma)) {
+                ++i_;
+                continue;
+            }
+            if (!matches(sign::group_close)) {
+                fail(fault::accolade, i_ + 1);
+                return -1;
+            }
+            ++i_;
+            break;
+        }
+        node n;
+        n.kind = node_kind::dice_group;
+        n.position = static_cast<int>(open_at);
+        n.exact = exact_depth_ > 0;
+        n.first_item = static_cast<int>(f_.items.size());
+        n.item_count = static_cast<int>(items.size());
+        f_.items.insert(f_.items.end(), items.begin(), items.end());
+        const std::size_t rule_at = i_;
+        const found m = match(selections);
+        if (m.length > 0) {
+            i_ += m.length;
+            std::int64_t v = 1;
+            if (is_digit(peek()) && !modifier_number(v)) return -1;
+            // Keeping among one sub-total is a slip: said as such (below),
+            // before the count.
+            if (v > n.item_count && n.item_count > 1) {
+                fail(fault::garde, rule_at + 1);
+                return -1;
+            }
+            n.select = selection_of(m.what);
+            n.select_n = static_cast<int>(v);
+        }
+        bool present = false;
+        if (!parse_compare(n.pool_on, present)) return -1;
+        n.pool = present;
+        // Keeping or counting among one sub-total is a slip: the dice of
+        // one formula are kept with the term's own kh, counted with its own
+        // comparison.
+        if ((n.select != select_kind::none || n.pool) && n.item_count < 2) {
+            fail(fault::groupe, rule_at + 1);
+            return -1;
+        }
+        if (n.pool) f_.pool = true;
+        // Bounds: the kept items at their smallest and at their largest,
+        // or how many can meet the comparison.
+        const selection k = n.kept();
+        std::vector<std::int64_t> lows;
+        std::vector<std::int64_t> highs;
+        std::int64_t denominator = 1;
+        int always = 0;
+        int sometimes = 0;
+        for (const int item : items) {
+            const node &x = f_.nodes[static_cast<std::size_t>(item)];
+            lows.push_back(x.min);
+            highs.push_back(x.max);
+            denominator = denominator_product(denominator, x.denominator);
+            always += meets_all(n.pool_on, x.min, x.max) && x.denominator == 1 ? 1 : 0;
+            sometimes += meets_none(n.pool_on, x.min, x.max) && x.denominator == 1 ? 0 : 1;
+        }
+        if (n.pool) {
+            n.min = std::max(0, always - (n.item_count - k.count));
+            n.max = std::min(sometimes, k.count);
+        } else {
+            const auto kept_sum = [&](std::vector<std::int64_t> &v, std::int64_t &out) {
+                std::sort(v.begin(), v.end());
+                if (k.highest) std::reverse(v.begin(), v.end());
+                out = 0;
+                for (int i = 0; i < k.count; ++i)
+                    if (__builtin_add_overflow(out, v[static_cast<std::size_t>(i)], &out)) return false;
+                return true;
+            };
+            if (!kept_sum(lows, n.min) || !kept_sum(highs, n.max)) {
+                fail(fault::depassement, open_at);
+                return -1;
+            }
+            n.denominator = denominator;
+            if (n.exact && denominator > max_denominator) {
+                fail(fault::depassement, open_at);
+                return -1;
+            }
+        }
+        f_.nodes.push_back(n);
+        return static_cast<int>(f_.nodes.size() - 1);
+    }
+
+    // primary := '(' expr ')' | name '(' ... ')' | group | number | dice
     int parse_primary() {
         if (at_end()) {
             fail(fault::nombre_attendu, i_ + 1);
@@ -452,17 +756,11 @@ private:
         if (matches(sign::open)) {
             const std::size_t open_at = i_ + 1;
             ++i_;
-            skip_blanks();
-            const int inner = parse_expr();
-            if (inner < 0) return -1;
-            skip_blanks();
-            if (!matches(sign::close)) {
-                fail(fault::parenthese, i_ + 1);
-                return -1;
-            }
-            ++i_;
-            return add_node(node_kind::group, inner, -1, open_at);
+            const int inner = parse_inner(sign::close, fault::parenthese);
+            return inner < 0 ? -1 : add_node(node_kind::group, inner, -1, open_at);
         }
+        if (matches(sign::group_open)) return parse_group();
+        if (const found fn = match(functions); fn.length > 0) return parse_function(fn.what, fn.length);
         if (!parse_operand()) return -1;
         const term &t = f_.terms.back();
         node n;
@@ -577,6 +875,7 @@ private:
 
     bool parse_modifiers(term &t) {
         std::size_t explode_at = 0;
+        std::size_t unique_at = 0;
         for (;;) {
             const std::size_t at = i_;
             const found m = match(modifiers);
@@ -591,15 +890,38 @@ private:
                 bool threshold = false;
                 if (!parse_compare(t.explode_on, threshold)) return false;
             } else if (m.what == sign::reroll || m.what == sign::reroll_once) {
-                std::int64_t v = 0;
-                if (!modifier_number(v)) return false;
+                // "rN": N or less; "r<T" and the others: as the comparison
+                // says.
+                compare on{compare_op::at_most, 0};
+                bool threshold = false;
+                if (!is_digit(peek()) && !parse_compare(on, threshold)) return false;
+                if (!threshold && !modifier_number(on.value)) return false;
                 if (t.reroll != reroll_kind::none) return refuse(fault::modificateur_repete, at + 1);
                 const bool once = m.what == sign::reroll_once;
                 // Rolling again while every face meets the condition would
                 // never end; once, it is merely a second roll.
-                if (!once && v >= t.hi) return refuse(fault::relance, at + 1);
+                if (!once && meets_all(on, t.lo, t.hi)) return refuse(fault::relance, at + 1);
                 t.reroll = once ? reroll_kind::once : reroll_kind::always;
-                t.reroll_at = v;
+                t.reroll_on = on;
+            } else if (m.what == sign::unique || m.what == sign::unique_once) {
+                if (t.unique != reroll_kind::none) return refuse(fault::modificateur_repete, at + 1);
+                t.unique = m.what == sign::unique ? reroll_kind::always : reroll_kind::once;
+                unique_at = at;
+                // "u=5": only a 5 equal to an earlier one is rolled again.
+                if (!parse_compare(t.unique_on, t.unique_only_some)) return false;
+            } else if (m.what == sign::critical_success || m.what == sign::critical_failure) {
+                const bool success = m.what == sign::critical_success;
+                if (success ? t.has_critical_success : t.has_critical_failure)
+                    return refuse(fault::modificateur_repete, at + 1);
+                compare on{compare_op::equal, success ? t.hi : t.lo};
+                bool threshold = false;
+                if (!parse_compare(on, threshold)) return false;
+                (success ? t.has_critical_success : t.has_critical_failure) = true;
+                (success ? t.critical_success : t.critical_failure) = on;
+                f_.critical = true;
+            } else if (m.what == sign::sort_up || m.what == sign::sort_down) {
+                if (t.sort != sort_kind::none) return refuse(fault::modificateur_repete, at + 1);
+                t.sort = m.what == sign::sort_up ? sort_kind::ascending : sort_kind::descending;
             } else if (m.what == sign::keep_high || m.what == sign::keep_low || m.what == sign::drop_low ||
                        m.what == sign::drop_high) {
                 // Without a number: one die ("2d20kh" is advantage).
@@ -629,13 +951,49 @@ private:
                 if (matches(sign::failures)) {
                     ++i_;
                     t.has_failures = true;
-                    if (!modifier_number(t.failure_at)) return false;
+                    bool threshold = false;
+                    if (is_digit(peek())) {
+                        if (!modifier_number(t.failure_on.value)) return false;
+                    } else if (!parse_compare(t.failure_on, threshold)) {
+                        return false;
+                    } else if (!threshold) {
+                        return refuse(fault::nombre_attendu, i_ + 1);
+                    }
+                }
+                // What may follow a count: the marks and the order shown.
+                for (;;) {
+                    const std::size_t late = i_;
+                    const sign after_pool[] = {sign::critical_success, sign::critical_failure, sign::sort_up,
+                                               sign::sort_down};
+                    const found p = match(after_pool);
+                    if (p.length == 0) break;
+                    i_ += p.length;
+                    if (p.what == sign::sort_up || p.what == sign::sort_down) {
+                        if (t.sort != sort_kind::none) return refuse(fault::modificateur_repete, late + 1);
+                        t.sort = p.what == sign::sort_up ? sort_kind::ascending : sort_kind::descending;
+                        continue;
+                    }
+                    const bool success = p.what == sign::critical_success;
+                    if (success ? t.has_critical_success : t.has_critical_failure)
+                        return refuse(fault::modificateur_repete, late + 1);
+                    compare on{compare_op::equal, success ? t.hi : t.lo};
+                    bool threshold = false;
+                    if (!parse_compare(on, threshold)) return false;
+                    (success ? t.has_critical_success : t.has_critical_failure) = true;
+                    (success ? t.critical_success : t.critical_failure) = on;
+                    f_.critical = true;
                 }
                 break;
             }
         }
+        // Unique dice: more dice than faces left, or dice added without end
+        // by an explosion, could never all differ.
+        const bool every_face_unique = !t.unique_only_some || meets_all(t.unique_on, t.low(), t.top());
+        if (t.unique == reroll_kind::always && every_face_unique &&
+            (t.count > t.faces_left() || (t.explode != explode_kind::none && t.explode != explode_kind::compound)))
+            return refuse(fault::relance, unique_at + 1);
         // An explosion on every face the die can show would never end.
-        if (t.explode != explode_kind::none && meets_all(t.explode_on, t.low(), t.hi))
+        if (t.explode != explode_kind::none && meets_all(t.explode_on, t.low(), t.top()))
             return refuse(fault::seuil, explode_at + 1);
         return true;
     }
@@ -659,18 +1017,47 @@ struct rolled_face {
     std::int64_t value;
     bool rerolled;
 };
+// One of the faces that "r" does not roll again, all equally likely, from
+// one draw: the faces it leaves are a run (at most N, at least N, below,
+// above), or every face but one ("=N").
+std::int64_t face_left(const term &t, const source &draw) {
+    if (t.reroll_on.op != compare_op::equal) return uniform_face(draw, t.low(), t.top());
+    const std::int64_t v = uniform_face(draw, t.lo, t.hi - 1);
+    return v >= t.reroll_on.value ? v + 1 : v;
+}
+
 rolled_face face(const term &t, const source &draw) {
     const std::int64_t v = uniform_face(draw, t.lo, t.hi);
     switch (t.reroll) {
     case reroll_kind::none: return {v, false};
     case reroll_kind::always:
-        if (v > t.reroll_at) return {v, false};
-        return {uniform_face(draw, t.low(), t.hi), true};
+        if (!t.reroll_on.meets(v)) return {v, false};
+        return {face_left(t, draw), true};
     case reroll_kind::once:
-        if (v > t.reroll_at) return {v, false};
+        if (!t.reroll_on.meets(v)) return {v, false};
         return {uniform_face(draw, t.lo, t.hi), true};
     }
     return {v, false};
+}
+
+// A face under the reroll rule and the unique rule: a face equal to one
+// that an earlier die of the term shows is rolled again, until it differs
+// ("u", which the parser allows only while faces are left) or once ("uo").
+rolled_face unique_face(const term &t, const source &draw, const die *earlier, std::size_t n) {
+    rolled_face f = face(t, draw);
+    if (t.unique == reroll_kind::none) return f;
+    const auto taken = [&](std::int64_t v) {
+        if (t.unique_only_some && !t.unique_on.meets(v)) return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (earlier[k].value == v) return true;
+        return false;
+    };
+    if (t.unique == reroll_kind::once) {
+        if (!taken(f.value)) return f;
+        return {face(t, draw).value, true};
+    }
+    while (taken(f.value)) f = {face(t, draw).value, true};
+    return f;
 }
 
 // Marks the dice that keep or drop leaves out.  Among equal values the die
@@ -697,8 +1084,8 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
     const std::size_t begin = dice.size();
     int extra_left = t.explode != explode_kind::none ? max_extra : 0;
     const auto explodes = [&](std::int64_t v) { return extra_left > 0 && t.explode_on.meets(v); };
-    const bool plain =
-        t.explode == explode_kind::none && t.reroll == reroll_kind::none && !t.has_floor && !t.has_ceiling;
+    const bool plain = t.explode == explode_kind::none && t.reroll == reroll_kind::none && !t.has_floor &&
+                       !t.has_ceiling && t.unique == reroll_kind::none;
     if (plain) {
         // The common case, a face a die, in a tight loop: a million dice
         // are rolled at the pace of the generator.
@@ -706,8 +1093,9 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
         for (std::size_t k = begin; k < dice.size(); ++k)
             dice[k] = {uniform_face(draw, t.lo, t.hi), false, false, false};
     }
+    const auto next_face = [&]() { return unique_face(t, draw, dice.data() + begin, dice.size() - begin); };
     for (int k = 0; k < (plain ? 0 : t.count); ++k) {
-        rolled_face f = face(t, draw);
+        rolled_face f = next_face();
         if (t.explode == explode_kind::compound) {
             // The extra rolls add into the same die.
             std::int64_t sum = f.value;
@@ -716,7 +1104,7 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
             while (explodes(f.value)) {
                 --extra_left;
                 exploded = true;
-                f = face(t, draw);
+                f = next_face();
                 sum += f.value;
             }
             dice.push_back({t.bounded(sum), false, exploded, rerolled});
@@ -726,7 +1114,7 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
         while (explodes(f.value)) {
             dice.back().exploded = true;
             --extra_left;
-            f = face(t, draw);
+            f = next_face();
             // A penetrating explosion's extra roll counts one less.
             dice.push_back(
                 {t.bounded(t.explode == explode_kind::penetrate ? f.value - 1 : f.value), false, false, f.rerolled});
@@ -738,6 +1126,16 @@ std::int64_t roll_term(const term &t, const source &draw, std::vector<die> &dice
     std::int64_t value = 0;
     for (std::size_t k = 0; k < n; ++k)
         if (!mine[k].dropped) value += t.counted(mine[k].value);
+    // The marks and the order shown change nothing in the value.
+    if (t.has_critical_success || t.has_critical_failure)
+        for (std::size_t k = 0; k < n; ++k)
+            mine[k].critical = t.has_critical_success && t.critical_success.meets(mine[k].value)   ? 1
+                               : t.has_critical_failure && t.critical_failure.meets(mine[k].value) ? -1
+                                                                                                   : 0;
+    if (t.sort != sort_kind::none)
+        std::stable_sort(mine, mine + n, [&](const die &a, const die &b) {
+            return t.sort == sort_kind::ascending ? a.value < b.value : a.value > b.value;
+        });
     return value;
 }
 
@@ -767,7 +1165,18 @@ void append_die(std::string &out, const term &t, const die &d) {
         append_number(out, d.value);
     }
     if (d.exploded) out += '!';
+    if (d.critical > 0) out += '*';
+    if (d.critical < 0) out += '_';
     if (d.dropped) out += ')';
+}
+
+// A sub-total: a whole number, or N/D inside a rounding function.
+void append_fraction(std::string &out, const fraction &v) {
+    append_number(out, static_cast<std::int64_t>(v.num));
+    if (v.den != 1) {
+        out += '/';
+        append_number(out, static_cast<std::int64_t>(v.den));
+    }
 }
 
 void append_tail(const formula &f, std::int64_t total, std::string &out, std::string_view succes_word) {
@@ -800,14 +1209,39 @@ void seed_generator(std::uint64_t seed) noexcept {
     g.seeded = true;
 }
 
-std::int64_t evaluate(const formula &f, std::span<const std::int64_t> term_values, std::vector<std::int64_t> &scratch) {
-    // Every partial result lies within the bounds checked by the parser,
-    // and no divisor can be zero.
+namespace {
+
+// The tree worked out from the terms' values.  Every partial result lies
+// within the bounds checked by the parser, and no divisor can be zero.  A
+// formula with fractions is worked out in fractions (whole numbers outside
+// the rounding functions, as every operator there keeps them so).
+template <class V>
+std::int64_t evaluate(const formula &f, roll_result &r, std::vector<V> &scratch) {
+    r.item_values.assign(f.items.size(), fraction{});
+    r.item_dropped.assign(f.items.size(), 0);
     fold(
-        f, scratch, [&](std::size_t k) { return term_values[k]; },
-        [](const node &n, std::int64_t a, std::int64_t b) { return apply(n.kind, a, b); });
-    return scratch.back();
+        f, scratch, [&](std::size_t k) { return V(r.values[k]); },
+        [](const node &n, const V &a, const V &b) {
+            if constexpr (std::is_same_v<V, fraction>) {
+                // Outside floor( ), ceil( ) and round( ), a division of
+                // whole numbers rounds as it does everywhere.
+                if (!n.exact && (n.kind == node_kind::divide_down || n.kind == node_kind::divide_up))
+                    return V(apply(n.kind, a.floor(), b.floor()));
+            }
+            return apply(n.kind, a, b);
+        },
+        [&](const node &n, const V *const *values) {
+            const auto first = static_cast<std::size_t>(n.first_item);
+            for (int i = 0; i < n.item_count; ++i) r.item_values[first + static_cast<std::size_t>(i)] = *values[i];
+            return gather(n, values, r.item_dropped.data() + first);
+        });
+    if constexpr (std::is_same_v<V, fraction>)
+        return scratch.back().floor();
+    else
+        return scratch.back();
 }
+
+}  // namespace
 
 void roll(const formula &f, const source &draw, roll_result &r) {
     r.dice.clear();
@@ -818,7 +1252,7 @@ void roll(const formula &f, const source &draw, roll_result &r) {
         r.values.push_back(t.is_dice ? roll_term(t, draw, r.dice, r.order) : t.constant);
     }
     r.first.push_back(static_cast<std::uint32_t>(r.dice.size()));
-    r.total = evaluate(f, r.values, r.node_values);
+    r.total = f.exact ? evaluate(f, r, r.exact_values) : evaluate(f, r, r.node_values);
 }
 
 namespace {
@@ -854,6 +1288,41 @@ void append_node(const formula &f, const roll_result &r, int index, std::string 
         append_node(f, r, n.a, out);
         out += ')';
         return;
+    case node_kind::absolute:
+    case node_kind::round_down:
+    case node_kind::round_up:
+    case node_kind::round_near:
+    case node_kind::smaller:
+    case node_kind::larger:
+        out += n.kind == node_kind::absolute     ? "abs("
+               : n.kind == node_kind::round_down ? "floor("
+               : n.kind == node_kind::round_up   ? "ceil("
+               : n.kind == node_kind::round_near ? "round("
+               : n.kind == node_kind::smaller    ? "min("
+                                                 : "max(";
+        append_node(f, r, n.a, out);
+        if (n.b >= 0) {
+            out += ", ";
+            append_node(f, r, n.b, out);
+        }
+        out += ')';
+        return;
+    case node_kind::dice_group:
+        // Each sub-formula with its sub-total, those left out in
+        // parentheses.
+        out += '{';
+        for (int i = 0; i < n.item_count; ++i) {
+            const auto k = static_cast<std::size_t>(n.first_item + i);
+            if (i > 0) out += ", ";
+            const bool dropped = k < r.item_dropped.size() && r.item_dropped[k] != 0;
+            if (dropped) out += '(';
+            append_node(f, r, f.items[k], out);
+            out += " = ";
+            if (k < r.item_values.size()) append_fraction(out, r.item_values[k]);
+            if (dropped) out += ')';
+        }
+        out += '}';
+        return;
     default: break;
     }
     append_node(f, r, n.a, out);
@@ -862,6 +1331,8 @@ void append_node(const formula &f, const roll_result &r, int index, std::string 
     case node_kind::subtract: out += " - "; break;
     case node_kind::multiply: out += " * "; break;
     case node_kind::divide_down: out += " / "; break;
+    case node_kind::power: out += " ^ "; break;
+    case node_kind::remainder: out += " % "; break;
     default: out += " /^ "; break;
     }
     append_node(f, r, n.b, out);
@@ -931,10 +1402,42 @@ void format_json(const formula &f, const roll_result &r, std::string &out) {
             append_number(out, x.value);
             out += x.dropped ? ", \"etat\": \"ecarte\"" : ", \"etat\": \"garde\"";
             out += x.exploded ? ", \"explose\": true" : ", \"explose\": false";
-            out += x.rerolled ? ", \"relance\": true}" : ", \"relance\": false}";
+            out += x.rerolled ? ", \"relance\": true" : ", \"relance\": false";
+            // Only where the formula marks critical dice, so that the
+            // objects of every other formula stay as they were.
+            if (f.critical)
+                out += x.critical > 0   ? ", \"critique\": \"reussite\""
+                       : x.critical < 0 ? ", \"critique\": \"echec\""
+                                        : ", \"critique\": null";
+            out += '}';
         }
     }
-    out += "]}";
+    out += ']';
+    if (!f.items.empty()) {
+        // Each group's sub-totals, in the order written, and whether kept.
+        out += ", \"groupes\": [";
+        bool first_group = true;
+        for (const node &n : f.nodes) {
+            if (n.kind != node_kind::dice_group) continue;
+            out += first_group ? "[" : ", [";
+            first_group = false;
+            for (int i = 0; i < n.item_count; ++i) {
+                const auto k = static_cast<std::size_t>(n.first_item + i);
+                out += i == 0 ? "{\"valeur\": " : ", {\"valeur\": ";
+                if (r.item_values[k].den == 1) {
+                    append_number(out, static_cast<std::int64_t>(r.item_values[k].num));
+                } else {
+                    out += '"';
+                    append_fraction(out, r.item_values[k]);
+                    out += '"';
+                }
+                out += r.item_dropped[k] != 0 ? ", \"etat\": \"ecarte\"}" : ", \"etat\": \"garde\"}";
+            }
+            out += ']';
+        }
+        out += ']';
+    }
+    out += '}';
 }
 
 void format_short_line(const formula &f, std::int64_t total, std::string &out, std::string_view succes_word) {

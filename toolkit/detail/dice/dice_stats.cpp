@@ -55,7 +55,7 @@ struct die_law {
           hi(t.hi),
           faces(t.hi - t.lo + 1),
           reroll(t.reroll),
-          at(static_cast<double>(t.reroll_at)),
+          at(static_cast<double>(t.reroll_on.value)),
           low(t.low()) {}
 
     // Faces that bring a second roll under "once".
@@ -158,14 +158,20 @@ bool classic(const term &t) {
                                             t.explode_on.value == t.hi && t.low() < t.hi);
     const bool pool =
         !t.pool || (!t.has_failures && (t.pool_on.op == compare_op::at_least || t.pool_on.op == compare_op::above));
-    return explosion && pool && !t.has_floor && !t.has_ceiling;
+    const bool reroll = t.reroll == reroll_kind::none || t.reroll_on.op == compare_op::at_most;
+    // Keep among exploding dice: the exact law knows its mean.
+    const bool kept_explosion = t.select != select_kind::none && t.explode != explode_kind::none;
+    return explosion && pool && reroll && !kept_explosion && !t.has_floor && !t.has_ceiling &&
+           t.unique == reroll_kind::none;
 }
 
 // Sums, differences and products of independent terms: their means
 // combine the same way.  Divisions do not.
 bool linear(const formula &f) {
     for (const node &n : f.nodes)
-        if (n.kind == node_kind::divide_down || n.kind == node_kind::divide_up) return false;
+        if (n.kind != node_kind::add && n.kind != node_kind::subtract && n.kind != node_kind::multiply &&
+            n.kind != node_kind::negate && n.kind != node_kind::group && n.kind != node_kind::term)
+            return false;
     return std::all_of(f.terms.begin(), f.terms.end(), classic);
 }
 
@@ -217,6 +223,13 @@ statistics compute_statistics(const formula &f) {
     statistics st;
     st.min = f.min;
     st.max = f.max;
+    if (const exact_moments m = exact_mean(f); m.known) {
+        // Counted exactly, rounded once.
+        st.mean = static_cast<double>(static_cast<long double>(m.numerator / m.denominator) +
+                                      static_cast<long double>(m.numerator % m.denominator) /
+                                          static_cast<long double>(m.denominator));
+        return st;
+    }
     if (!linear(f)) {
         law l;
         if (exact_law(f, l) == fault::none) {
@@ -235,7 +248,8 @@ statistics compute_statistics(const formula &f) {
             st.exact = st.exact && m.exact;
             return m.mean;
         },
-        [](const node &n, double a, double b) { return apply(n.kind, a, b); });
+        [](const node &n, double a, double b) { return apply(n.kind, a, b); },
+        [](const node &, const double *const *) { return 0.0; });
     st.mean = means.back();
     return st;
 }

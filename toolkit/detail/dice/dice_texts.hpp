@@ -21,7 +21,7 @@ inline constexpr std::string_view succes_latin1 = " succès"_latin1;
 namespace texts {
 
 // The faults, in the order of enum fault (and of the public status codes).
-inline constexpr std::array<std::string_view, 20> faults = {
+inline constexpr std::array<std::string_view, 23> faults = {
     "aucune erreur"_latin1,
     "formule vide"_latin1,
     "caractère inattendu"_latin1,
@@ -42,6 +42,9 @@ inline constexpr std::array<std::string_view, 20> faults = {
     "parenthèse fermante attendue"_latin1,
     "plancher (min) au-dessus du plafond (max)"_latin1,
     "loi trop grande pour être calculée exactement"_latin1,
+    "exposant négatif possible : une puissance reste entière"_latin1,
+    "accolade fermante attendue"_latin1,
+    "garder ou compter dans un groupe demande deux formules au moins"_latin1,
 };
 // For a status that is none of them.
 inline constexpr std::string_view unknown_fault = "erreur inconnue"_latin1;
@@ -60,6 +63,15 @@ inline constexpr std::string_view law_median = " ; médiane "_latin1;
 inline constexpr std::string_view law_range = " à "_latin1;
 inline constexpr std::string_view law_total_column = "total"_latin1;
 inline constexpr std::string_view law_other_columns = "    chance    au moins\n"_latin1;
+// Under the summary, when the formula marks critical dice: the chance of
+// at least one, then when the chart leaves totals out, which ones.
+inline constexpr std::string_view law_critical_success = "au moins une réussite critique : "_latin1;
+inline constexpr std::string_view law_critical_failure = "au moins un échec critique : "_latin1;
+inline constexpr std::string_view law_left_out = "non montrés (chance totale < 0,005 %) : "_latin1;
+inline constexpr std::string_view law_and = " et "_latin1;
+// After the mean, when explosions were followed until what is left weighs
+// less than 1e-15.
+inline constexpr std::string_view law_truncated = "explosions suivies jusqu'à un reste < 1e-15\n"_latin1;
 
 }  // namespace texts
 

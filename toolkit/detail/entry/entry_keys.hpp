@@ -60,8 +60,9 @@ constexpr mode_row every_mode(char c) {
 // parentheses and minus signs can be typed at all; 5 and 6 come with Shift
 // or from the keypad, like every digit.  The "=" key gives "=" (a pool
 // counting equal dice) and Shift gives "+"; ":" (unshifted "/" key) gives
-// "/"; "ù" (unshifted "%" key) gives "%"; the signs on their own keys
-// (! * < > ^ #) are themselves.  Letters of the notation come in either
+// "/"; "ù" (unshifted "%" key) gives "%"; "," gives "," (between the
+// items of a group and the values of min( , ) and max( , )); the signs on
+// their own keys (! * < > ^ # and { } with AltGr) are themselves.  Letters of the notation come in either
 // case, as lower case.  Any other key is refused with a bell.  After a "#",
 // the label, every printable key is taken as typed.
 struct row {
@@ -102,13 +103,14 @@ inline constexpr row rows[] = {
     {"+", {no, no, as('+'), as('+'), as('+'), as('+'), no, as('+')}},
     {"=", {no, no, as('+'), as('+'), as('+'), as('+'), no, as('=')}},
     {"/:\\", {no, no, as('/'), as('/'), as('/'), no, no, as('/')}},
-    {",.;?", {no, no, no, as('.'), as('.'), no, no, no}},
+    {",", {no, no, no, as('.'), as('.'), no, no, as(',')}},
+    {".;?", {no, no, no, as('.'), as('.'), no, no, no}},
     {"*\xB5", {no, no, as('*'), as('*'), as('*'), no, no, as('*')}},  // * and µ
     {")\xB0", {no, no, no, as(')'), as(')'), no, no, as(')')}},       // ) and °
     {"!\xA6", {no, no, no, as('!'), no, no, no, as('!')}},            // ! and § (as 0xA6), ¦
     {"Aa", {no, no, as('A'), no, no, as('A'), as('a'), as('a')}},
     {"Dd", {no, as('d'), no, no, no, as('d'), as('d'), as('d')}},
-    {"Ee", {no, no, no, as('E'), no, no, no, no}},
+    {"Ee", {no, no, no, as('E'), no, no, no, as('e')}},
     {"Ff", {no, no, no, as('F'), no, no, no, as('f')}},
     {"M", {no, at_start('m'), no, no, no, as('M'), as('m'), as('m')}},
     {"m", {no, at_start('m'), no, no, no, as('m'), as('m'), as('m')}},
@@ -121,17 +123,23 @@ inline constexpr row rows[] = {
     {"R", {no, no, no, no, no, as('R'), no, as('r')}},
     {"r", {no, no, no, no, no, as('r'), no, as('r')}},
     // The formula mode alone.
+    {"Bb", {no, no, no, no, no, no, no, as('b')}},
+    {"Cc", {no, no, no, no, no, no, no, as('c')}},
     {"Hh", {no, no, no, no, no, no, no, as('h')}},
     {"Ii", {no, no, no, no, no, no, no, as('i')}},
     {"Kk", {no, no, no, no, no, no, no, as('k')}},
     {"Ll", {no, no, no, no, no, no, no, as('l')}},
     {"Oo", {no, no, no, no, no, no, no, as('o')}},
+    {"Tt", {no, no, no, no, no, no, no, as('t')}},
+    {"Uu", {no, no, no, no, no, no, no, as('u')}},
     {"Xx", {no, no, no, no, no, no, no, as('x')}},
     {"%\xB9", {no, no, no, no, no, no, no, as('%')}},  // % and ù (as 0xB9)
     {"<", {no, no, no, no, no, no, no, as('<')}},
     {">", {no, no, no, no, no, no, no, as('>')}},
     {"^", {no, no, no, no, no, no, no, as('^')}},
     {"#", {no, no, no, no, no, no, no, as('#')}},
+    {"{", {no, no, no, no, no, no, no, as('{')}},
+    {"}", {no, no, no, no, no, no, no, as('}')}},
 };
 
 // Editing keys, handled before the tables: they must never appear in them.
