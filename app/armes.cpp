@@ -25,6 +25,7 @@
 #include "table/ecran.hpp"
 #include "table/etat.hpp"
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 
 #include <nlohmann/json.hpp>
@@ -455,5 +456,6 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path 
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"armes", aide});
     return principal<DonneesArmes>(argc, argv, {"armes", false}, aide, selon_les_entrees);
 }

@@ -27,6 +27,7 @@
 #include "table/ecran.hpp"
 #include "table/etat.hpp"
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 
 #include <nlohmann/json.hpp>
@@ -410,5 +411,6 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path 
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"attaque", aide});
     return principal<DonneesArmes>(argc, argv, {"attaque", true}, aide, selon_les_entrees);
 }

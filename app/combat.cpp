@@ -24,6 +24,7 @@
 #include "table/outil.hpp"
 #include "table/textes.hpp"
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 
 #include <sys/ioctl.h>
@@ -302,6 +303,7 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const std::file
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"combat", aide});
     static constexpr std::string_view drapeaux[] = {"--nouveau", "--historique"};
     return principal<Donnees>(argc, argv, {"combat", true, drapeaux}, aide, selon_les_entrees);
 }

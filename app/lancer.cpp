@@ -23,6 +23,7 @@
 // reported before anything is rolled; read from standard input, the other
 // lines are still rolled); 1 when the output cannot be written.
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 #include <tirandelle/latin1_text.hpp>
 
@@ -72,7 +73,8 @@ constexpr std::string_view usage[] = {
     "              (avec --json : moyenne, ecart_type, min, max, loi)"_latin1,
     "  --fenetre   lance les formules données dans la fenêtre, puis lit les suivantes"_latin1,
     "  --          la suite n'est que des formules, même commençant par -"_latin1,
-    "  -h, --aide  affiche cette aide"_latin1,
+    "  -h, --aide  affiche cette aide (--help aussi)"_latin1,
+    "  --version   affiche le programme, la suite et sa version"_latin1,
     ""_latin1,
     "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lancé) ;"_latin1,
     "1 si la sortie ne peut pas être écrite."_latin1,
@@ -369,6 +371,7 @@ void print_usage() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {program, print_usage});
     // The relaunch keyword belongs to the window: what follows it is passed on.
     const bool keyword = argc > 1 && std::strcmp(argv[1], "swxterm") == 0;
     std::vector<const char *> formulas;

@@ -95,7 +95,9 @@ set(CPACK_COMPONENTS_ALL games dev)
 set(CPACK_PACKAGE_NAME tirandelle)
 set(CPACK_PACKAGE_VENDOR "Tirandelle developers")
 set(CPACK_PACKAGE_CONTACT "${TIRANDELLE_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package installs under the prefix the build was configured with
+# (tools/make-debs gives /usr), the one compiled into the programs.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Each package's description below starts with its own summary line; an

@@ -90,9 +90,17 @@ endfunction()
 # they carry the small part of it they use, and unused sections go, so the
 # one binary needs nothing but the C library.  Not in sanitizer or fuzz
 # builds, whose runtimes expect the shared one.
+#
+# Each links tirandelle_suite (app/suite.hpp): the first call of its main,
+# which answers --help and --version and puts the output in the locale's
+# character set.
+add_library(tirandelle_suite STATIC ${PROJECT_SOURCE_DIR}/app/suite.cpp)
+target_link_libraries(tirandelle_suite PUBLIC tirandelle::toolkit PRIVATE tirandelle_warnings)
+target_compile_definitions(tirandelle_suite PRIVATE TIRANDELLE_VERSION="${PROJECT_VERSION}")
+target_include_directories(tirandelle_suite PUBLIC ${PROJECT_SOURCE_DIR})
 function(toolkit_program name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE tirandelle::toolkit tirandelle_warnings)
+  target_link_libraries(${name} PRIVATE tirandelle_suite tirandelle::toolkit tirandelle_warnings)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
      AND NOT TIRANDELLE_SANITIZE AND NOT TIRANDELLE_FUZZ)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
@@ -157,12 +165,24 @@ endfunction()
 # tirandelle_metainfo(NAME LAUNCHER PAGE): the AppStream file of a program
 # (see tirandelle_add_game), made at configuration and made again when the
 # launcher, the page or the template changes.
+# groff is optional for a build to play with: without it the AppStream
+# files are left out, with one notice.  The packages require it
+# (TIRANDELLE_REQUIRE_GROFF, which tools/make-debs sets).
 find_program(TIRANDELLE_GROFF groff)
+option(TIRANDELLE_REQUIRE_GROFF "Stop when groff is missing, rather than leave the AppStream files out" OFF)
 function(tirandelle_metainfo name launcher page)
   set(template ${PROJECT_SOURCE_DIR}/cmake/tirandelle-metainfo.xml.in)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${launcher} ${page} ${template})
   if(NOT TIRANDELLE_GROFF)
-    message(FATAL_ERROR "groff is needed to take ${name}'s description from its man page")
+    if(TIRANDELLE_REQUIRE_GROFF)
+      message(FATAL_ERROR "groff is needed to take ${name}'s description from its man page")
+    endif()
+    get_property(told GLOBAL PROPERTY tirandelle_groff_told)
+    if(NOT told)
+      message(STATUS "groff not found: the programs' AppStream files are left out of this build")
+      set_property(GLOBAL PROPERTY tirandelle_groff_told ON)
+    endif()
+    return()
   endif()
 
   # Launcher: the first value of each key, in the [Desktop Entry] group.
