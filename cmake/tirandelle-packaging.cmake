@@ -70,6 +70,26 @@ if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/share/tirandelle)
   install(DIRECTORY share/tirandelle/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tirandelle COMPONENT games)
 endif()
 
+# Bash completion, where bash-completion looks for it: its pkg-config
+# completionsdir, taken relative to its prefix and placed under ours (the
+# usual share/bash-completion/completions when bash-completion is not
+# installed).  One script for the six programs, under each one's name (the
+# other five names are links to it).
+set(TIRANDELLE_COMPLETIONSDIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_get_variable(bash_completions bash-completion completionsdir)
+  pkg_get_variable(bash_completion_prefix bash-completion prefix)
+  if(bash_completions AND bash_completion_prefix AND bash_completions MATCHES "^${bash_completion_prefix}/(.+)$")
+    set(TIRANDELLE_COMPLETIONSDIR ${CMAKE_MATCH_1})
+  endif()
+endif()
+install(FILES share/bash-completion/tirandelle DESTINATION ${TIRANDELLE_COMPLETIONSDIR} COMPONENT games)
+foreach(program calculette lancer combat armes attaque)
+  file(CREATE_LINK tirandelle ${PROJECT_BINARY_DIR}/bash-completion/${program} SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/bash-completion/${program} DESTINATION ${TIRANDELLE_COMPLETIONSDIR} COMPONENT games)
+endforeach()
+
 # Both packages: the licence as a machine-readable copyright file, and the
 # changelog, whose newest entry takes this version and the release date.
 configure_file(share/doc/changelog ${PROJECT_BINARY_DIR}/doc/changelog @ONLY)
