@@ -313,6 +313,8 @@ std::optional<table::saisie_armes> accepter(std::string_view entree, const fs::p
 
 json en_json(const Contexte &c, const Vue &vue) {
     json o;
+    // The shape's version (share/tirandelle/schemas/armes.schema.json).
+    o["version"] = 1;
     o["defense"] = c.scene.defense_adverse ? json(*c.scene.defense_adverse) : json(nullptr);
     o["courante"] = c.d.arme(c.scene.arme) != nullptr ? json(*c.scene.arme) : json(nullptr);
     o["classee"] = vue.classee;

@@ -78,7 +78,7 @@ TEST_F(Combat, CommandsOnTheCommandLineAreAppliedAndTheTableShown) {
         << r.out;
     EXPECT_EQ(
         json(),
-        "{\"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
+        "{\"version\": 1, \"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
         "\"defense_adverse\": null, \"arme\": null, \"combattants\": ["
         "{\"numero\": 1, \"nom\": \"Aldéric\", \"camp\": \"PJ\", \"initiative\": 18, \"pv\": 30, \"pv_max\": 30, "
         "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}]}, "

@@ -21,3 +21,9 @@ add_test(NAME suite.readme_examples_print_what_the_readme_shows
          COMMAND ${TIRANDELLE_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/readme_examples.py ${PROJECT_SOURCE_DIR}/README.md
                  $<TARGET_FILE_DIR:tirandelle>)
 set_tests_properties(suite.readme_examples_print_what_the_readme_shows PROPERTIES TIMEOUT 120)
+
+# Every kind of --json answer against its JSON Schema (share/tirandelle/schemas).
+add_test(NAME suite.json_answers_match_their_schemas
+         COMMAND ${TIRANDELLE_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/json_schemas_test.py
+                 ${PROJECT_SOURCE_DIR}/share/tirandelle/schemas $<TARGET_FILE_DIR:tirandelle>)
+set_tests_properties(suite.json_answers_match_their_schemas PROPERTIES TIMEOUT 120)
