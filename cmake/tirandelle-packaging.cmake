@@ -66,6 +66,9 @@ install(DIRECTORY share/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPON
 install(FILES share/lintian/overrides/tirandelle DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT games)
 file(GLOB games_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.[57])
 tirandelle_install_man(games ${games_pages})
+# Their French translations (man -L fr), where there is one.
+file(GLOB games_pages_fr CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/fr/*.[567])
+tirandelle_install_man(games ${games_pages_fr})
 if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/share/tirandelle)
   install(DIRECTORY share/tirandelle/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tirandelle COMPONENT games)
 endif()
@@ -154,12 +157,19 @@ set(CPACK_DEBIAN_GAMES_PACKAGE_SECTION games)
 # optional: in a terminal the programs work without either.
 set(CPACK_DEBIAN_GAMES_PACKAGE_RECOMMENDS "xterm")
 set(CPACK_DEBIAN_GAMES_PACKAGE_SUGGESTS "xdg-utils")
-set(CPACK_DEBIAN_GAMES_DESCRIPTION "dice rollers and calculator for tabletop role-playing games
-Console tools for the game table: tirandelle rolls a twenty-sided die ten
-times, lancer rolls any dice formula (3d6+2, 4d6kh3, 10d10>=8, exploding
-and Fudge dice) from its command line or typed in its window, and
-calculette works out formulas typed on a French AZERTY keyboard without
-Shift. Started from the Games menu, each opens its own terminal window.")
+set(CPACK_DEBIAN_GAMES_DESCRIPTION "dice, calculator and fight tools for tabletop role-playing games
+Console tools for the game table, in French:
+ * tirandelle rolls a twenty-sided die ten times;
+ * lancer rolls any dice formula (3d6+2, 4d6kh3, 10d10>=8, exploding and
+   Fudge dice) and gives its exact law;
+ * calculette works out formulas typed on a French AZERTY keyboard
+   without Shift;
+ * combat keeps a fight: initiative, turns, hit points and conditions,
+   every command kept in an SQLite database and undoable;
+ * armes ranks the table's weapons by their exact expected damage;
+ * attaque resolves attacks by the table's rules and leaves their damage
+   for combat.
+Started from the Games menu, each opens its own terminal window.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${TIRANDELLE_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

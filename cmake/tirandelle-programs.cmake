@@ -35,7 +35,8 @@ if(NOT saved_epoch)
 endif()
 
 # tirandelle_install_man(COMPONENT PAGE...)
-# Installs each page compressed (gzip -9n: no name, no time stamp, so that
+# Installs each page (a translation from share/man/LANG in man/LANG)
+# compressed (gzip -9n: no name, no time stamp, so that
 # the build is reproducible) in man<section> of the man folder, its section
 # taken from its suffix, with this version in its .TH line, whatever the
 # source says (cmake/tirandelle-man-page.cmake).  A page that is a symbolic link, or that holds only
@@ -48,7 +49,14 @@ function(tirandelle_install_man component)
       message(FATAL_ERROR "${page}: a man page's name ends with its section")
     endif()
     set(section ${CMAKE_MATCH_1})
-    set(dir ${PROJECT_BINARY_DIR}/man/man${section})
+    # A translation lives in share/man/LANG/ and goes to man/LANG/manN.
+    get_filename_component(parent ${page} DIRECTORY)
+    get_filename_component(lang ${parent} NAME)
+    set(langdir "")
+    if(NOT lang STREQUAL "man")
+      set(langdir "${lang}/")
+    endif()
+    set(dir ${PROJECT_BINARY_DIR}/man/${langdir}man${section})
     file(MAKE_DIRECTORY ${dir})
 
     set(link "")
@@ -78,9 +86,10 @@ function(tirandelle_install_man component)
         COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DOUTPUT=${dir}/${file}.gz -DVERSION=${PROJECT_VERSION}
                 -DGZIP=${TIRANDELLE_GZIP} -P ${PROJECT_SOURCE_DIR}/cmake/tirandelle-man-page.cmake
         DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/tirandelle-man-page.cmake VERBATIM)
-      add_custom_target(man_${file} ALL DEPENDS ${dir}/${file}.gz)
+      string(MAKE_C_IDENTIFIER "man_${langdir}${file}" target)
+      add_custom_target(${target} ALL DEPENDS ${dir}/${file}.gz)
     endif()
-    install(FILES ${dir}/${file}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+    install(FILES ${dir}/${file}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${langdir}man${section} COMPONENT ${component})
   endforeach()
 endfunction()
 
