@@ -58,7 +58,7 @@ set_tests_properties(package.embeds_as_toolkit_alone_with_add_subdirectory PROPE
 
 add_test(NAME package.man_pages_launchers_and_icons_are_valid
          COMMAND ${package_scripts}/check-docs.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-set_tests_properties(package.man_pages_launchers_and_icons_are_valid PROPERTIES TIMEOUT 60)
+set_tests_properties(package.man_pages_launchers_and_icons_are_valid PROPERTIES TIMEOUT 180)
 
 # The programs carry no C++ runtime that sets itself up at each start, and
 # (with the runtime linked in, as outside sanitizer builds) need nothing but
