@@ -63,7 +63,7 @@ expect "3d6+2 : [5 2 6] + 2 = 15" "$bin/lancer" --graine 7 3d6+2
 # A new table made from the package's own example data.
 expect "Aldéric rejoint le combat (n° 1, PV 32)" "$bin/combat" --graine 7 A1 A2
 expect "   3 Hache à deux mains" "$bin/armes" a15 s2 m
-expect "9 dégâts en attente" "$bin/attaque" 14+5/*9
+expect "9 dégâts en attente" "$bin/attaque" '14+5/*9'
 expect '"degats_en_attente": 9' "$bin/combat" --json
 [[ -f $work/home/.local/share/tirandelle/personnages.toml ]] || fail "no table made in the home folder"
 # The completion, where bash-completion looks for it.
