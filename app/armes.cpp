@@ -27,6 +27,7 @@
 #include "table/ecran/ecran.hpp"
 #include "table/base/etat.hpp"
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 
 #include <nlohmann/json.hpp>
@@ -235,6 +236,8 @@ std::optional<table::saisie_armes> accepter(std::string_view entree, const fs::p
 
 json en_json(const Contexte &c, const Vue &vue) {
     json o;
+    // The shape's version (share/tirandelle/schemas/armes.schema.json).
+    o["version"] = 1;
     o["defense"] = c.scene.defense_adverse ? json(*c.scene.defense_adverse) : json(nullptr);
     o["courante"] = c.d.arme(c.scene.arme) != nullptr ? json(*c.scene.arme) : json(nullptr);
     o["classee"] = vue.classee;
@@ -360,5 +363,6 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path 
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"armes", aide});
     return principal<DonneesArmes>(argc, argv, {"armes", false}, aide, selon_les_entrees);
 }

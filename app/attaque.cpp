@@ -7,7 +7,7 @@
 //                                                   the attack entry mode, q to end
 //   attaque [...] ENTREE...                         resolves them as if typed,
 //                                                   prints and ends
-//   attaque [...] --json ENTREE...                  one JSON object per attack
+//   attaque [...] --json ENTREE...                  one JSON object: the attacks
 //
 // With its standard input a pipe or a file, attaque reads one entry a line
 // and ends at the end of its input.  The damage of a hit is committed to
@@ -29,6 +29,7 @@
 #include "table/ecran/ecran.hpp"
 #include "table/base/etat.hpp"
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 
 #include <nlohmann/json.hpp>
@@ -203,6 +204,15 @@ std::string_view avantage_cle(table::avantage av) {
     return av == table::avantage::avantage ? "avantage" : av == table::avantage::desavantage ? "desavantage" : "aucun";
 }
 
+// The JSON answer: its shape's version, then the attacks in order
+// (share/tirandelle/schemas/attaque.schema.json).
+std::string reponse(json attaques) {
+    json o;
+    o["version"] = 1;
+    o["attaques"] = std::move(attaques);
+    return o.dump();
+}
+
 void objets(const Coup &c, const Contexte &ctx, json &liste) {
     const table::attaque_prete &a = c.p.a;
     for (const table::resultat_attaque &r : c.r) {
@@ -264,7 +274,7 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
         else
             for (const auto &l : lignes(x)) ligne(l);
     }
-    if (o.json) ligne(liste.dump());
+    if (o.json) ligne(reponse(std::move(liste)));
     vider();
     return statut_ok;
 }
@@ -290,7 +300,7 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
             vider();
         },
         apres_base_abimee::lire_la_suite);
-    if (en_json) ligne(liste.dump());
+    if (en_json) ligne(reponse(std::move(liste)));
     vider();
     return statut;
 }
@@ -341,5 +351,6 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path 
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"attaque", aide});
     return principal<DonneesArmes>(argc, argv, {"attaque", true}, aide, selon_les_entrees);
 }

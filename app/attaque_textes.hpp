@@ -18,7 +18,7 @@ inline constexpr std::string_view usage[] = {
     "Entrées (l'arme courante et la défense adverse se choisissent dans armes) :",
 };
 inline constexpr std::string_view options[] = {
-    "  --json           une ligne JSON : la liste des attaques, pour les scripts",
+    "  --json           un objet JSON sur une ligne : la liste des attaques",
 };
 inline constexpr std::string_view usage_fin[] = {
     "",

@@ -15,6 +15,7 @@
 // out-of-band entry, so that every value shows as a value: 12345678, the
 // toolkit's error sentinel, is also a result a player may well get.
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 #include <tirandelle/latin1_text.hpp>
 
@@ -51,6 +52,21 @@ constexpr const char *rien = "Rien à calculer.\n"_latin1.data();
 constexpr const char *trop_grand = "Résultat hors de portée : plus de 3.4e38.\n"_latin1.data();
 constexpr const char *trop_petit = "Résultat hors de portée : moins de -3.4e38.\n"_latin1.data();
 constexpr const char *indetermine = "Résultat indéterminé : un nombre ou un calcul dépasse 3.4e38.\n"_latin1.data();
+
+// --help: its only option besides --version.
+constexpr const char *aide[] = {
+    "Usage : calculette [--help | --version]\n"_latin1.data(),
+    "Calcule les formules tapées sans Maj sur un clavier AZERTY : la rangée du\n"_latin1.data(),
+    "haut donne les chiffres, sauf ( et - ; ) ferme, = donne +, : donne /, la\n"_latin1.data(),
+    "virgule le point décimal ; les flèches rappellent les formules, q quitte.\n"_latin1.data(),
+    "Les formules données sur l'entrée standard (un tube, un fichier) sont\n"_latin1.data(),
+    "calculées une par ligne, une réponse par ligne, sans pause.\n"_latin1.data(),
+    "\n"_latin1.data(),
+    "  --help     affiche cette aide\n"_latin1.data(),
+    "  --version  affiche le programme, la suite et sa version\n"_latin1.data(),
+    "\n"_latin1.data(),
+    "Statut : 0 ; 1 si la sortie ne peut pas être écrite.\n"_latin1.data(),
+};
 
 }  // namespace texts
 
@@ -124,9 +140,14 @@ bool input_is_lines() {
     return fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
 }
 
+void aide() {
+    for (const char *l : texts::aide) putsacc(l);
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"calculette", aide});
     if (input_is_lines()) return answer_lines();
     Titre(argc, argv, texts::title, texts::banner, "F0");
     putsacc(texts::introduction);

@@ -26,6 +26,7 @@
 #include "table/outils/outil.hpp"
 #include "table/socle/textes.hpp"
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 
 #include <sys/ioctl.h>
@@ -106,6 +107,12 @@ int lignes_terminal() {
     }
     std::vector<std::string> messages;
     bool message_erreur = false;
+    // Bold, dim and colours only where the user wants them (NO_COLOR,
+    // TERM=dumb): the same screen, plain.
+    const bool couleurs = tirandelle::suite::couleurs_permises();
+    const auto attribut = [couleurs](std::string_view code, const std::string &texte) {
+        return couleurs ? "\x1b[" + std::string{code} + "m" + texte + "\x1b[0m" : texte;
+    };
     for (;;) {
         constexpr int journal_lignes = 4;
         std::string ecran = "\x1b[H\x1b[2J";
@@ -128,15 +135,17 @@ int lignes_terminal() {
                 affiches.push_back(std::move(l));
         const int fixes = 2 + 1 + journal_lignes + 1 + static_cast<int>(affiches.size()) + 1 + 1 + 1;
         table::OptionsEcran o;
-        o.couleurs = true;
+        o.couleurs = couleurs;
         o.lignes_combattants = std::max(3, lignes_terminal() - fixes);
         for (const auto &l : table::tableau(scene, o)) ecran += l + "\n";
-        ecran += "\x1b[2m── " + std::string{t::journal} + " " +
-                 std::string(static_cast<std::size_t>(table::colonnes_ecran - 5 - table::largeur(t::journal)), '-') +
-                 "\x1b[0m\n";
+        ecran += attribut("2", "── " + std::string{t::journal} + " " +
+                                   std::string(
+                                       static_cast<std::size_t>(table::colonnes_ecran - 5 - table::largeur(t::journal)),
+                                       '-')) +
+                 "\n";
         for (const auto &j : journal) ecran += table::ajuster(j.texte, table::colonnes_ecran - 1) + "\n";
-        for (const auto &l : affiches) ecran += (message_erreur ? "\x1b[31m" : "\x1b[1m") + l + "\x1b[0m\n";
-        ecran += "\x1b[2m" + std::string{table::rappel_commandes()} + "\x1b[0m\n> ";
+        for (const auto &l : affiches) ecran += attribut(message_erreur ? "31" : "1", l) + "\n";
+        ecran += attribut("2", std::string{table::rappel_commandes()}) + "\n> ";
         ecrire(ecran);
         vider();
         char saisie[TOOLKIT_LIGNE_SIZE];
@@ -267,6 +276,7 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const std::file
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {"combat", aide});
     static constexpr std::string_view drapeaux[] = {"--nouveau", "--historique", "--verifier"};
     return principal<Donnees>(argc, argv, {"combat", true, drapeaux}, aide, selon_les_entrees);
 }

@@ -23,6 +23,7 @@
 // reported before anything is rolled; read from standard input, the other
 // lines are still rolled); 1 when the output cannot be written.
 
+#include "app/suite.hpp"
 #include "toolkit.h"
 #include <tirandelle/latin1_text.hpp>
 
@@ -72,7 +73,8 @@ constexpr std::string_view usage[] = {
     "              (avec --json : moyenne, ecart_type, min, max, loi, moyenne_exacte)"_latin1,
     "  --fenetre   lance les formules données dans la fenêtre, puis lit les suivantes"_latin1,
     "  --          la suite n'est que des formules, même commençant par -"_latin1,
-    "  -h, --aide  affiche cette aide"_latin1,
+    "  -h, --aide  affiche cette aide (--help aussi)"_latin1,
+    "  --version   affiche le programme, la suite et sa version"_latin1,
     ""_latin1,
     "Statut : 0 ; 2 pour une formule ou une option incorrecte (rien n'est lancé) ;"_latin1,
     "1 si la sortie ne peut pas être écrite."_latin1,
@@ -93,6 +95,9 @@ constexpr const char *unknown_option_hint = "\" (lancer --aide pour l'aide)"_lat
 constexpr const char *exclusive =
     "--total, --json et --stats ne se combinent pas ainsi (lancer --aide pour l'aide)"_latin1.data();
 constexpr const char *read_failed = "lecture impossible sur l'entrée : "_latin1.data();
+constexpr const char *no_scratch = "fichier temporaire impossible : "_latin1.data();
+// What every JSON answer starts with: its shape's version.
+constexpr const char *json_version = "{\"version\": 1, ";
 
 // The window's title, its banner and its introduction.
 constexpr const char *title = "Lancer";
@@ -179,15 +184,47 @@ bool parse_seed(std::string_view text, unsigned &seed) {
 // What each formula gives.
 enum class output { lines, totals, json, law, law_json };
 
+// The toolkit writes a JSON answer as one object a line, in the shape its
+// callers have always had; the suite's answers name their shape's version
+// first (share/tirandelle/schemas), so each line goes through a temporary
+// file and is copied with "version": 1 in front of its fields.  False when
+// the temporary file could not be made (said) or the output failed.
+template <class Write>
+bool versioned(Write &&write, int &statut) {
+    std::FILE *scratch = std::tmpfile();
+    if (scratch == nullptr) {
+        write_converted(stderr, std::string{program} + " : " + texts::no_scratch + message_errno(errno) + "\n");
+        statut = TOOLKIT_DES_ECRITURE;
+        return false;
+    }
+    statut = write(scratch);
+    std::rewind(scratch);
+    int c = 0;
+    bool line_start = true;
+    while ((c = std::getc(scratch)) != EOF) {
+        if (line_start && c == '{') {
+            std::fputs(texts::json_version, stdout);
+        } else {
+            std::putc(c, stdout);
+        }
+        line_start = c == '\n';
+    }
+    std::fclose(scratch);
+    return statut != TOOLKIT_DES_ECRITURE && std::ferror(stdout) == 0;
+}
+
 // Rolls (or describes) one sound formula on standard output.  False when
 // the output failed: nothing more can be written.
 bool emit(const char *formula, output out, int *position, int &statut) {
     switch (out) {
     case output::lines: statut = des_lancer_format(formula, stdout, TOOLKIT_DES_LIGNES, nullptr, position); break;
     case output::totals: statut = des_lancer_format(formula, stdout, TOOLKIT_DES_TOTAL, nullptr, position); break;
-    case output::json: statut = des_lancer_format(formula, stdout, TOOLKIT_DES_JSON, nullptr, position); break;
+    case output::json:
+        return versioned(
+            [&](std::FILE *f) { return des_lancer_format(formula, f, TOOLKIT_DES_JSON, nullptr, position); }, statut);
     case output::law: statut = des_loi_flux(formula, stdout, TOOLKIT_DES_LIGNES, position); break;
-    case output::law_json: statut = des_loi_flux(formula, stdout, TOOLKIT_DES_JSON, position); break;
+    case output::law_json:
+        return versioned([&](std::FILE *f) { return des_loi_flux(formula, f, TOOLKIT_DES_JSON, position); }, statut);
     }
     return statut != TOOLKIT_DES_ECRITURE;
 }
@@ -369,6 +406,7 @@ void print_usage() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    tirandelle::suite::demarrer(argc, argv, {program, print_usage});
     // The relaunch keyword belongs to the window: what follows it is passed on.
     const bool keyword = argc > 1 && std::strcmp(argv[1], "swxterm") == 0;
     std::vector<const char *> formulas;

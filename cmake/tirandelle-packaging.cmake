@@ -66,9 +66,33 @@ install(DIRECTORY share/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPON
 install(FILES share/lintian/overrides/tirandelle DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT games)
 file(GLOB games_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/*.[57])
 tirandelle_install_man(games ${games_pages})
+# Their French translations (man -L fr), where there is one.
+file(GLOB games_pages_fr CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/share/man/fr/*.[567])
+tirandelle_install_man(games ${games_pages_fr})
 if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/share/tirandelle)
   install(DIRECTORY share/tirandelle/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tirandelle COMPONENT games)
 endif()
+
+# Bash completion, where bash-completion looks for it: its pkg-config
+# completionsdir, taken relative to its prefix and placed under ours (the
+# usual share/bash-completion/completions when bash-completion is not
+# installed).  One script for the six programs, under each one's name (the
+# other five names are links to it).
+set(TIRANDELLE_COMPLETIONSDIR ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_get_variable(bash_completions bash-completion completionsdir)
+  pkg_get_variable(bash_completion_prefix bash-completion prefix)
+  if(bash_completions AND bash_completion_prefix AND bash_completions MATCHES "^${bash_completion_prefix}/(.+)$")
+    set(TIRANDELLE_COMPLETIONSDIR ${CMAKE_MATCH_1})
+  endif()
+endif()
+install(FILES share/bash-completion/tirandelle DESTINATION ${TIRANDELLE_COMPLETIONSDIR} COMPONENT games)
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bash-completion)
+foreach(program calculette lancer combat armes attaque)
+  file(CREATE_LINK tirandelle ${PROJECT_BINARY_DIR}/bash-completion/${program} SYMBOLIC)
+  install(FILES ${PROJECT_BINARY_DIR}/bash-completion/${program} DESTINATION ${TIRANDELLE_COMPLETIONSDIR} COMPONENT games)
+endforeach()
 
 # Both packages: the licence as a machine-readable copyright file, and the
 # changelog, whose newest entry takes this version and the release date.
@@ -95,7 +119,9 @@ set(CPACK_COMPONENTS_ALL games dev)
 set(CPACK_PACKAGE_NAME tirandelle)
 set(CPACK_PACKAGE_VENDOR "Tirandelle developers")
 set(CPACK_PACKAGE_CONTACT "${TIRANDELLE_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package installs under the prefix the build was configured with
+# (tools/make-debs gives /usr), the one compiled into the programs.
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Each package's description below starts with its own summary line; an
@@ -131,12 +157,19 @@ set(CPACK_DEBIAN_GAMES_PACKAGE_SECTION games)
 # optional: in a terminal the programs work without either.
 set(CPACK_DEBIAN_GAMES_PACKAGE_RECOMMENDS "xterm")
 set(CPACK_DEBIAN_GAMES_PACKAGE_SUGGESTS "xdg-utils")
-set(CPACK_DEBIAN_GAMES_DESCRIPTION "dice rollers and calculator for tabletop role-playing games
-Console tools for the game table: tirandelle rolls a twenty-sided die ten
-times, lancer rolls any dice formula (3d6+2, 4d6kh3, 10d10>=8, exploding
-and Fudge dice) from its command line or typed in its window, and
-calculette works out formulas typed on a French AZERTY keyboard without
-Shift. Started from the Games menu, each opens its own terminal window.")
+set(CPACK_DEBIAN_GAMES_DESCRIPTION "dice, calculator and fight tools for tabletop role-playing games
+Console tools for the game table, in French:
+ * tirandelle rolls a twenty-sided die ten times;
+ * lancer rolls any dice formula (3d6+2, 4d6kh3, 10d10>=8, exploding and
+   Fudge dice) and gives its exact law;
+ * calculette works out formulas typed on a French AZERTY keyboard
+   without Shift;
+ * combat keeps a fight: initiative, turns, hit points and conditions,
+   every command kept in an SQLite database and undoable;
+ * armes ranks the table's weapons by their exact expected damage;
+ * attaque resolves attacks by the table's rules and leaves their damage
+   for combat.
+Started from the Games menu, each opens its own terminal window.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${TIRANDELLE_DEV_PACKAGE})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

@@ -35,7 +35,8 @@ if(NOT saved_epoch)
 endif()
 
 # tirandelle_install_man(COMPONENT PAGE...)
-# Installs each page compressed (gzip -9n: no name, no time stamp, so that
+# Installs each page (a translation from share/man/LANG in man/LANG)
+# compressed (gzip -9n: no name, no time stamp, so that
 # the build is reproducible) in man<section> of the man folder, its section
 # taken from its suffix, with this version in its .TH line, whatever the
 # source says (cmake/tirandelle-man-page.cmake).  A page that is a symbolic link, or that holds only
@@ -48,7 +49,14 @@ function(tirandelle_install_man component)
       message(FATAL_ERROR "${page}: a man page's name ends with its section")
     endif()
     set(section ${CMAKE_MATCH_1})
-    set(dir ${PROJECT_BINARY_DIR}/man/man${section})
+    # A translation lives in share/man/LANG/ and goes to man/LANG/manN.
+    get_filename_component(parent ${page} DIRECTORY)
+    get_filename_component(lang ${parent} NAME)
+    set(langdir "")
+    if(NOT lang STREQUAL "man")
+      set(langdir "${lang}/")
+    endif()
+    set(dir ${PROJECT_BINARY_DIR}/man/${langdir}man${section})
     file(MAKE_DIRECTORY ${dir})
 
     set(link "")
@@ -78,9 +86,10 @@ function(tirandelle_install_man component)
         COMMAND ${CMAKE_COMMAND} -DPAGE=${page} -DOUTPUT=${dir}/${file}.gz -DVERSION=${PROJECT_VERSION}
                 -DGZIP=${TIRANDELLE_GZIP} -P ${PROJECT_SOURCE_DIR}/cmake/tirandelle-man-page.cmake
         DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/tirandelle-man-page.cmake VERBATIM)
-      add_custom_target(man_${file} ALL DEPENDS ${dir}/${file}.gz)
+      string(MAKE_C_IDENTIFIER "man_${langdir}${file}" target)
+      add_custom_target(${target} ALL DEPENDS ${dir}/${file}.gz)
     endif()
-    install(FILES ${dir}/${file}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+    install(FILES ${dir}/${file}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${langdir}man${section} COMPONENT ${component})
   endforeach()
 endfunction()
 
@@ -90,9 +99,17 @@ endfunction()
 # they carry the small part of it they use, and unused sections go, so the
 # one binary needs nothing but the C library.  Not in sanitizer or fuzz
 # builds, whose runtimes expect the shared one.
+#
+# Each links tirandelle_suite (app/suite.hpp): the first call of its main,
+# which answers --help and --version and puts the output in the locale's
+# character set.
+add_library(tirandelle_suite STATIC ${PROJECT_SOURCE_DIR}/app/suite.cpp)
+target_link_libraries(tirandelle_suite PUBLIC tirandelle::toolkit PRIVATE tirandelle_warnings)
+target_compile_definitions(tirandelle_suite PRIVATE TIRANDELLE_VERSION="${PROJECT_VERSION}")
+target_include_directories(tirandelle_suite PUBLIC ${PROJECT_SOURCE_DIR})
 function(toolkit_program name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE tirandelle::toolkit tirandelle_warnings)
+  target_link_libraries(${name} PRIVATE tirandelle_suite tirandelle::toolkit tirandelle_warnings)
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
      AND NOT TIRANDELLE_SANITIZE AND NOT TIRANDELLE_FUZZ)
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--gc-sections -Wl,--as-needed)
@@ -157,12 +174,24 @@ endfunction()
 # tirandelle_metainfo(NAME LAUNCHER PAGE): the AppStream file of a program
 # (see tirandelle_add_game), made at configuration and made again when the
 # launcher, the page or the template changes.
+# groff is optional for a build to play with: without it the AppStream
+# files are left out, with one notice.  The packages require it
+# (TIRANDELLE_REQUIRE_GROFF, which tools/make-debs sets).
 find_program(TIRANDELLE_GROFF groff)
+option(TIRANDELLE_REQUIRE_GROFF "Stop when groff is missing, rather than leave the AppStream files out" OFF)
 function(tirandelle_metainfo name launcher page)
   set(template ${PROJECT_SOURCE_DIR}/cmake/tirandelle-metainfo.xml.in)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${launcher} ${page} ${template})
   if(NOT TIRANDELLE_GROFF)
-    message(FATAL_ERROR "groff is needed to take ${name}'s description from its man page")
+    if(TIRANDELLE_REQUIRE_GROFF)
+      message(FATAL_ERROR "groff is needed to take ${name}'s description from its man page")
+    endif()
+    get_property(told GLOBAL PROPERTY tirandelle_groff_told)
+    if(NOT told)
+      message(STATUS "groff not found: the programs' AppStream files are left out of this build")
+      set_property(GLOBAL PROPERTY tirandelle_groff_told ON)
+    endif()
+    return()
   endif()
 
   # Launcher: the first value of each key, in the [Desktop Entry] group.

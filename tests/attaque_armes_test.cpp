@@ -78,6 +78,11 @@ protected:
         EXPECT_EQ(r.err, "");
         return json::parse(r.out);
     }
+    // attaque's answer: its shape's version, then the attacks.
+    static json attacks_of(const json &answer) {
+        EXPECT_EQ(answer["version"], 1);
+        return answer["attaques"];
+    }
 };
 
 TEST_F(table_tools, armes_ranks_the_weapons_by_their_exact_expected_damage) {
@@ -164,8 +169,8 @@ TEST_F(table_tools, attaque_resolves_physical_dice_exactly_and_leaves_the_damage
     // The rapier takes part where the line calls on it (its bonus left out,
     // or its damage rolled): its bonus and its crits from 19.  A line with
     // its own bonus and damage is the rules' alone: crits on 20.
-    const json r = ok_json(
-        attaque({"--json", "14+/15*9", "19+/30*9", "1+30/15*9", "12+1/15*9/2", "15+0/15*9*2", "20-5/15*", "A17+5/"}));
+    const json r = attacks_of(ok_json(
+        attaque({"--json", "14+/15*9", "19+/30*9", "1+30/15*9", "12+1/15*9/2", "15+0/15*9*2", "20-5/15*", "A17+5/"})));
     struct attack_case {
         const char *entree;
         int jet, bonus, total, defense;
@@ -363,7 +368,7 @@ TEST_F(table_tools, bad_files_are_said_with_file_line_and_key_and_change_nothing
     EXPECT_EQ(combat_state(), before);
     // Another die of the rules: 2d10 (natural 2 misses, 20 hits).
     std::ofstream(rules) << "de_attaque = \"2d10\"\ncritique = 19\n";
-    const json two = ok_json(attaque({"--json", "11+0/12*4"}));
+    const json two = attacks_of(ok_json(attaque({"--json", "11+0/12*4"})));
     // Hits: natural 12 to 20 less the crits (19, 20): 55 - 10 - 6 + ... by count:
     // P(sum >= 12) = 45/100, of which 19 and 20 are 3/100.
     EXPECT_DOUBLE_EQ(two[0]["chance"].get<double>(), 45.0 / 100);
@@ -392,8 +397,8 @@ TEST_F(table_tools, entries_read_from_a_pipe_one_a_line) {
     const piped_result refused = attaque({"--json"}, "14+5/15*9\n2*20+0/1\n");
     EXPECT_TRUE(refused.status.ok()) << describe(refused.status);
     EXPECT_NE(refused.err.find("refusée"), std::string::npos);
-    EXPECT_EQ(json::parse(refused.out).size(), 1u) << "the mob with a physical die is refused";
-    const json k = ok_json(attaque({"--json"}, "14+5/15*9\n2*5/1\n"));
+    EXPECT_EQ(attacks_of(json::parse(refused.out)).size(), 1u) << "the mob with a physical die is refused";
+    const json k = attacks_of(ok_json(attaque({"--json"}, "14+5/15*9\n2*5/1\n")));
     EXPECT_EQ(k.size(), 3u);
     const json w = ok_json(armes({"--json"}, "d\n"));
     EXPECT_EQ(w["armes"].size(), 2u);

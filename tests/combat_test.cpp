@@ -22,6 +22,7 @@
 #include <iterator>
 #include <sstream>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,7 +79,7 @@ TEST_F(Combat, CommandsOnTheCommandLineAreAppliedAndTheTableShown) {
         << r.out;
     EXPECT_EQ(
         json(),
-        "{\"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
+        "{\"version\": 1, \"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
         "\"defense_adverse\": null, \"arme\": null, \"combattants\": ["
         "{\"numero\": 1, \"nom\": \"Aldéric\", \"camp\": \"PJ\", \"initiative\": 18, \"pv\": 30, \"pv_max\": 30, "
         "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}]}, "
@@ -346,6 +347,37 @@ TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     const struct termios apres = p.settings();
     EXPECT_EQ(apres.c_lflag, p.initial_settings().c_lflag);
     EXPECT_NE(json().find("\"pv\": 3, \"pv_max\": 7"), std::string::npos);
+}
+
+// Colours and attributes (SGR escapes: ESC [ ... m) only where the user
+// wants them: none with NO_COLOR set, whatever its value, or on TERM=dumb;
+// the screen is the same, plain.
+TEST_F(Combat, NoColourOrAttributeWithNoColorOrADumbTerminal) {
+    const std::regex sgr{"\x1b\\[[0-9;]*m"};
+    struct cas {
+        std::vector<std::pair<std::string, std::string>> env;
+        bool couleurs;
+    };
+    for (const auto &[env, couleurs] : std::vector<cas>{{{{"TERM", "xterm"}}, true},
+                                                        {{{"TERM", "xterm"}, {"NO_COLOR", "1"}}, false},
+                                                        {{{"TERM", "xterm"}, {"NO_COLOR", ""}}, false},
+                                                        {{{"TERM", "dumb"}}, false}}) {
+        SCOPED_TRACE(env.back().first + "=" + env.back().second);
+        spawn_options o = opts;
+        o.env.insert(o.env.end(), env.begin(), env.end());
+        if (env.size() == 1) o.unset_env.push_back("NO_COLOR");
+        pty_process p{args({}, dossier.path()), o};
+        ASSERT_TRUE(p.wait_for("> ")) << p.output();
+        ASSERT_TRUE(p.wait_raw());
+        p.write("a&\r");
+        ASSERT_TRUE(p.wait_for("Aldéric rejoint le combat")) << p.output();
+        ASSERT_TRUE(p.wait_for("> ")) << p.output();
+        ASSERT_TRUE(p.wait_raw());
+        p.write("q\r");
+        EXPECT_TRUE(p.finish().ok());
+        EXPECT_NE(p.output().find("── Journal"), std::string::npos) << p.output();
+        EXPECT_EQ(std::regex_search(p.output(), sgr), couleurs) << p.output();
+    }
 }
 
 TEST_F(Combat, ALongFightScrollsToKeepTheActiveCombatantInView) {

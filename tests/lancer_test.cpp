@@ -324,7 +324,9 @@ TEST_F(lancer_command_line, stats_give_the_exact_law) {
 
     const piped_result json = run({"--stats", "--json", "2d6"});
     EXPECT_TRUE(json.status.ok()) << describe(json.status) << json.err;
-    EXPECT_EQ(json.out.rfind("{\"formule\": \"2d6\", \"libelle\": \"\", \"moyenne\": 7, \"ecart_type\": 2.41", 0), 0u)
+    EXPECT_EQ(json.out.rfind(
+                  "{\"version\": 1, \"formule\": \"2d6\", \"libelle\": \"\", \"moyenne\": 7, \"ecart_type\": 2.41", 0),
+              0u)
         << json.out;
     EXPECT_NE(json.out.find("\"min\": 2, \"max\": 12, \"mediane\": 7, \"loi\": [[2, 0.027777777777777"),
               std::string::npos)

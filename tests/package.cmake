@@ -24,6 +24,15 @@ add_test(NAME package.packing_again_gives_the_same_bytes
 set_tests_properties(package.packing_again_gives_the_same_bytes PROPERTIES
   TIMEOUT 300 FIXTURES_REQUIRED debian_packages SKIP_RETURN_CODE 77)
 
+# The player's package away from its build: unpacked into a root of its
+# own, the package's build folder moved aside, every program run from there.
+# Holds that folder, which the repacking test reads.
+add_test(NAME package.players_package_works_away_from_its_build
+         COMMAND ${package_scripts}/away-test.sh ${package_dir} ${package_build} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+set_tests_properties(package.players_package_works_away_from_its_build PROPERTIES
+  TIMEOUT 120 FIXTURES_REQUIRED debian_packages SKIP_RETURN_CODE 77 RESOURCE_LOCK package_build)
+set_tests_properties(package.packing_again_gives_the_same_bytes PROPERTIES RESOURCE_LOCK package_build)
+
 add_test(NAME package.lintian_finds_no_error_or_warning COMMAND ${package_scripts}/lintian.sh ${package_dir})
 set_tests_properties(package.lintian_finds_no_error_or_warning PROPERTIES
   TIMEOUT 300 FIXTURES_REQUIRED debian_packages SKIP_RETURN_CODE 77)
@@ -49,7 +58,7 @@ set_tests_properties(package.embeds_as_toolkit_alone_with_add_subdirectory PROPE
 
 add_test(NAME package.man_pages_launchers_and_icons_are_valid
          COMMAND ${package_scripts}/check-docs.sh ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
-set_tests_properties(package.man_pages_launchers_and_icons_are_valid PROPERTIES TIMEOUT 60)
+set_tests_properties(package.man_pages_launchers_and_icons_are_valid PROPERTIES TIMEOUT 180)
 
 # The programs carry no C++ runtime that sets itself up at each start, and
 # (with the runtime linked in, as outside sanitizer builds) need nothing but

@@ -225,9 +225,9 @@ TEST_F(package_test, installed_programs_run) {
     EXPECT_TRUE(calc_end.ok()) << describe(calc_end) << calc.output();
 
     // combat makes a new table from the package's example data and lists
-    // its roster.
+    // its roster: the data found beside the program in the unpacked tree.
     spawn_options table_opts;
-    table_opts.env = {{"TIRANDELLE_DONNEES", (root / "usr/share/tirandelle").string()}};
+    table_opts.unset_env = {"TIRANDELLE_DONNEES"};
     const piped_result combat = run_piped(
         {(root / "usr/games/combat").string(), "--table", (scratch.path() / "table").string(), "A"}, "", table_opts);
     EXPECT_TRUE(combat.status.ok()) << describe(combat.status) << combat.err;

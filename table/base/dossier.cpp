@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 namespace table {
 
@@ -33,10 +34,19 @@ fs::path dossier_table(const std::optional<std::string> &option) {
 
 fs::path dossier_donnees() {
     if (auto v = variable("TIRANDELLE_DONNEES")) return fs::path{*v};
-    for (const char *candidat : {TIRANDELLE_DONNEES_INSTALLEES, TIRANDELLE_DONNEES_SOURCES}) {
-        std::error_code ec;
-        if (fs::is_directory(candidat, ec)) return fs::path{candidat};
+    std::vector<fs::path> candidats;
+    // Beside the program first: the data that came with this very binary,
+    // wherever its tree was installed or unpacked, or the build tree's copy.
+    std::error_code ec;
+    const fs::path programme = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path ici = programme.parent_path();
+        candidats.push_back(ici / TIRANDELLE_DONNEES_RELATIVES);
+        candidats.push_back(ici / "share" / "tirandelle");
     }
+    candidats.emplace_back(TIRANDELLE_DONNEES_INSTALLEES);
+    for (const fs::path &candidat : candidats)
+        if (fs::is_directory(candidat, ec)) return candidat.lexically_normal();
     return {};
 }
 

@@ -20,8 +20,9 @@ inline constexpr std::string_view nom_base = "combat.sqlite";
 // when none can be found (no HOME).
 std::filesystem::path dossier_table(const std::optional<std::string> &option);
 
-// The package's example data: $TIRANDELLE_DONNEES, else the installed
-// folder, else the source tree's (for the build tree).  Empty when none
+// The package's example data: $TIRANDELLE_DONNEES, else the folder that
+// came with the program (share/tirandelle of its own prefix, or beside it
+// in the build tree), else the configured prefix's.  Empty when none
 // exists.
 std::filesystem::path dossier_donnees();
 

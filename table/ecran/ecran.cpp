@@ -257,6 +257,8 @@ std::vector<std::string> tableau(const Scene &s, const OptionsEcran &o) {
 std::string json(const Scene &s) {
     using json = nlohmann::ordered_json;
     json o;
+    // The shape's version (share/tirandelle/schemas/combat.schema.json).
+    o["version"] = 1;
     o["round"] = s.round;
     o["actif"] = ou_null(s.actif);
     o["degats_en_attente"] = s.degats ? json(s.degats->valeur) : json(nullptr);

@@ -121,7 +121,7 @@ void aide_options(bool avec_graine, std::span<const std::string_view> propres) {
     for (const auto l : t::option_table) ligne(l);
     if (avec_graine) ligne(t::option_graine);
     for (const auto l : propres) ligne(l);
-    ligne(t::option_aide);
+    for (const auto l : t::option_aide) ligne(l);
 }
 
 void aide_grammaire(std::span<const std::string_view> usage, std::span<const forme_saisie> grammaire, int colonne,

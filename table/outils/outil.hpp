@@ -49,7 +49,10 @@ inline constexpr std::string_view option_table[] = {
 };
 inline constexpr std::string_view option_graine =
     "  --graine N       fixe la graine des dés, pour rejouer les mêmes jets";
-inline constexpr std::string_view option_aide = "  -h, --aide       affiche cette aide";
+inline constexpr std::string_view option_aide[] = {
+    "  -h, --aide       affiche cette aide (--help aussi)",
+    "  --version        affiche le programme, la suite et sa version",
+};
 }  // namespace t
 
 // The program's name, for its messages ("attaque : ..."); set once in main,

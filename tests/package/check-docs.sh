@@ -119,6 +119,18 @@ if command -v dpkg-query >/dev/null; then
   [[ -z $owners ]] || fail "pages that installed packages already own:"$'\n'"$owners"
 fi
 
+# --- Translations: share/man/LANG/PAGE, of an English page of the same
+# name and section, rendered without a warning, its NOM naming the page.
+for page in "$man_dir"/*/*.[0-9]*; do
+  english=$man_dir/$(basename "$page")
+  [[ -f $english ]] || fail "$page: translates no page of share/man"
+  warnings=$( { groff -ww -man -Tutf8 -z "$page"; \
+                LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >/dev/null; } 2>&1 )
+  [[ -z $warnings ]] || fail "$page:"$'\n'"$warnings"
+  name=$(basename "$page"); name=${name%.*}
+  sed -n '/^\.SH NOM/{n;p;q}' "$page" | grep -q "^${name//./\\.}[ ,]" || fail "$page: NOM section does not begin with $name"
+done
+
 # --- Launchers, icons, changelog -----------------------------------------
 for launcher in "$src"/share/applications/*.desktop; do
   desktop-file-validate "$launcher" || status=1

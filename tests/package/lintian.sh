@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# lintian on both packages, pedantic and informational tags included: not
+# lintian on both packages, pedantic and informational tags shown (-I): not
 # a single tag, except those the package overrides with its reason
 # (share/lintian/overrides).  lintian comes with tools/install-test-deps.
 #   lintian.sh PACKAGE_DIR
@@ -10,7 +10,7 @@ command -v lintian >/dev/null || { echo "lintian is missing: run tools/install-t
 shopt -s nullglob
 debs=("$1"/*.deb)
 ((${#debs[@]} == 2)) || { echo "no packages in $1"; exit 1; }
-report=$(lintian --pedantic --info --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges' || true)
+report=$(lintian --pedantic -I --info --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges' || true)
 echo "$report"
 if grep -E '^[EWIPX]: ' <<<"$report" >/dev/null; then
   echo "lintian: tags above (mend them, or override one in share/lintian/overrides with its reason)"; exit 1
