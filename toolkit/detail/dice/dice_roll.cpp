@@ -255,13 +255,13 @@ bool dice_bounds(term &t) {
         for (std::int64_t v = t.lo; v <= t.hi; ++v)
             if (!(t.reroll == reroll_kind::always && t.rerolls(v))) left.push_back(t.bounded(v));
         const selection k = t.kept(t.count);
-        const auto n = static_cast<std::size_t>(t.count);
-        const auto kept = static_cast<std::size_t>(k.count);
+        const auto rolled = static_cast<std::size_t>(t.count);
+        const auto kept_count = static_cast<std::size_t>(k.count);
         lo_sum = 0;
         hi_sum = 0;
-        for (std::size_t i = 0; i < kept; ++i) {
-            lo_sum += k.highest ? left[n - 1 - i] : left[i];
-            hi_sum += k.highest ? left[left.size() - 1 - i] : left[left.size() - n + i];
+        for (std::size_t i = 0; i < kept_count; ++i) {
+            lo_sum += k.highest ? left[rolled - 1 - i] : left[i];
+            hi_sum += k.highest ? left[left.size() - 1 - i] : left[left.size() - rolled + i];
         }
     }
     t.min = lo_sum;
