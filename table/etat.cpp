@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 //   2*S         the fight as it was before journal entry S (for undo)
 //   2*S + 1     the fight as it was after entry S, once undone (for redo)
 namespace {
-
-constexpr int version_schema = 1;
 
 constexpr const char *schema = R"sql(
 CREATE TABLE combat(
@@ -81,14 +80,47 @@ CREATE TABLE rappel(
   PRIMARY KEY(cle, numero, rang)) WITHOUT ROWID;
 )sql";
 
+// The changes of the schema since its first version, in order: migration i
+// brings a database from version i + 1 to i + 2.  Each runs in the
+// transaction that sets user_version, so that it is never half done.
+constexpr const char *migrations[] = {
+    // Version 2: a fight played by its rules.  Who has played in the round
+    // (those up to the active one in an ongoing fight), the roster's notes,
+    // the rolls against death, whether a condition's bearer has begun a
+    // turn under it (those already borne, yes), whether pending damage came
+    // from a critical hit and whom it has hit.
+    R"sql(
+ALTER TABLE scene ADD COLUMN degats_critique INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE combattant ADD COLUMN a_joue INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE combattant ADD COLUMN notes TEXT NOT NULL DEFAULT '';
+ALTER TABLE combattant ADD COLUMN jets_reussites INTEGER;
+ALTER TABLE combattant ADD COLUMN jets_echecs INTEGER;
+ALTER TABLE combattant ADD COLUMN jets_stable INTEGER;
+ALTER TABLE combattant ADD COLUMN jets_mort INTEGER;
+ALTER TABLE porte ADD COLUMN entame INTEGER NOT NULL DEFAULT 1;
+CREATE TABLE cible(
+  cle INTEGER NOT NULL,
+  rang INTEGER NOT NULL,
+  numero INTEGER NOT NULL,
+  PRIMARY KEY(cle, rang)) WITHOUT ROWID;
+UPDATE combattant SET a_joue = 1 WHERE rang <= (
+  SELECT k.rang FROM scene s JOIN combattant k ON k.cle = s.cle AND k.numero = s.actif
+  WHERE s.cle = combattant.cle);
+)sql",
+};
+
+constexpr int version_schema = 1 + static_cast<int>(std::size(migrations));
+
 // The columns of each copy table after its key, for the copies between keys.
 constexpr std::pair<const char *, const char *> tables_copie[] = {
     // clang-format off
     {"scene", "round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, prochain_groupe, "
-              "prochain_arrivee"},
-    {"combattant", "numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, defense"},
-    {"porte", "numero, rang, nom, rounds, concentration"},
+              "prochain_arrivee, degats_critique"},
+    {"combattant", "numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, defense, "
+                   "a_joue, notes, jets_reussites, jets_echecs, jets_stable, jets_mort"},
+    {"porte", "numero, rang, nom, rounds, concentration, entame"},
     {"rappel", "numero, rang, dd"},
+    {"cible", "rang, numero"},
     // clang-format on
 };
 
@@ -186,12 +218,12 @@ Scene lire_scene(Base &b, long long cle) {
     {
         Requete r{b,
                   "SELECT round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
-                  "prochain_groupe, prochain_arrivee FROM scene WHERE cle = ?"};
+                  "prochain_groupe, prochain_arrivee, degats_critique FROM scene WHERE cle = ?"};
         r.lier(1, cle);
         if (!r.ligne()) return s;
         s.round = r.petit(0);
         if (!r.nul(1)) s.actif = r.petit(1);
-        if (!r.nul(2)) s.degats = DegatsEnAttente{r.entier(2), r.texte(3)};
+        if (!r.nul(2)) s.degats = DegatsEnAttente{r.entier(2), r.texte(3), r.entier(9) != 0, {}};
         if (!r.nul(4)) s.defense_adverse = r.petit(4);
         if (!r.nul(5)) s.arme = r.petit(5);
         s.prochain_numero = r.petit(6);
@@ -201,7 +233,8 @@ Scene lire_scene(Base &b, long long cle) {
     {
         Requete r{b,
                   "SELECT numero, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, "
-                  "defense FROM combattant WHERE cle = ? ORDER BY rang"};
+                  "defense, a_joue, notes, jets_reussites, jets_echecs, jets_stable, jets_mort FROM combattant "
+                  "WHERE cle = ? ORDER BY rang"};
         r.lier(1, cle);
         while (r.ligne()) {
             Combattant c;
@@ -217,15 +250,19 @@ Scene lire_scene(Base &b, long long cle) {
             c.pv_max = r.entier(9);
             c.pv_temp = r.entier(10);
             c.defense = r.petit(11);
+            c.a_joue = r.entier(12) != 0;
+            c.notes = r.texte(13);
+            if (!r.nul(14)) c.jets = JetsContreLaMort{r.petit(14), r.petit(15), r.entier(16) != 0, r.entier(17) != 0};
             s.combattants.push_back(std::move(c));
         }
     }
     {
-        Requete r{b, "SELECT numero, nom, rounds, concentration FROM porte WHERE cle = ? ORDER BY numero, rang"};
+        Requete r{b,
+                  "SELECT numero, nom, rounds, concentration, entame FROM porte WHERE cle = ? ORDER BY numero, rang"};
         r.lier(1, cle);
         while (r.ligne())
             if (Combattant *c = s.trouver(r.petit(0))) {
-                EtatPorte e{r.texte(1), std::nullopt, r.entier(3) != 0};
+                EtatPorte e{r.texte(1), std::nullopt, r.entier(3) != 0, r.entier(4) != 0};
                 if (!r.nul(2)) e.rounds = r.petit(2);
                 c->etats.push_back(std::move(e));
             }
@@ -236,6 +273,11 @@ Scene lire_scene(Base &b, long long cle) {
         while (r.ligne())
             if (Combattant *c = s.trouver(r.petit(0))) c->concentration_dd.push_back(r.entier(1));
     }
+    if (s.degats) {
+        Requete r{b, "SELECT numero FROM cible WHERE cle = ? ORDER BY rang"};
+        r.lier(1, cle);
+        while (r.ligne()) s.degats->cibles.push_back(r.petit(0));
+    }
     return s;
 }
 
@@ -243,7 +285,7 @@ void ecrire_scene(Base &b, long long cle, const Scene &s) {
     effacer(b, cle);
     Requete{b,
             "INSERT INTO scene (cle, round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
-            "prochain_groupe, prochain_arrivee) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}
+            "prochain_groupe, prochain_arrivee, degats_critique) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}
         .lier(1, cle)
         .lier(2, s.round)
         .lier(3, s.actif)
@@ -254,22 +296,38 @@ void ecrire_scene(Base &b, long long cle, const Scene &s) {
         .lier(8, s.prochain_numero)
         .lier(9, s.prochain_groupe)
         .lier(10, s.prochain_arrivee)
+        .lier(11, s.degats && s.degats->critique ? 1 : 0)
         .executer();
+    if (s.degats) {
+        Requete k{b, "INSERT INTO cible (cle, rang, numero) VALUES (?, ?, ?)"};
+        long long rang = 0;
+        for (const int n : s.degats->cibles) {
+            k.lier(1, cle).lier(2, rang++).lier(3, n).executer();
+            k.reinitialiser();
+        }
+    }
     Requete c{b,
               "INSERT INTO combattant (cle, numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, "
-              "pv, pv_max, pv_temp, defense) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
-    Requete p{b, "INSERT INTO porte (cle, numero, rang, nom, rounds, concentration) VALUES (?, ?, ?, ?, ?, ?)"};
+              "pv, pv_max, pv_temp, defense, a_joue, notes, jets_reussites, jets_echecs, jets_stable, jets_mort) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+    Requete p{b,
+              "INSERT INTO porte (cle, numero, rang, nom, rounds, concentration, entame) VALUES (?, ?, ?, ?, ?, ?, ?)"};
     Requete r{b, "INSERT INTO rappel (cle, numero, rang, dd) VALUES (?, ?, ?, ?)"};
     long long rang = 0;
     for (const Combattant &x : s.combattants) {
         c.lier(1, cle).lier(2, x.numero).lier(3, rang++).lier(4, x.nom).lier(5, x.camp).lier(6, x.initiative);
         c.lier(7, x.bonus).lier(8, x.departage).lier(9, x.groupe).lier(10, x.arrivee).lier(11, x.pv);
-        c.lier(12, x.pv_max).lier(13, x.pv_temp).lier(14, x.defense).executer();
+        c.lier(12, x.pv_max).lier(13, x.pv_temp).lier(14, x.defense).lier(15, x.a_joue ? 1 : 0).lier(16, x.notes);
+        const auto jets = [&](auto champ) { return x.jets ? std::optional<long long>{champ(*x.jets)} : std::nullopt; };
+        c.lier(17, jets([](const JetsContreLaMort &j) { return j.reussites; }));
+        c.lier(18, jets([](const JetsContreLaMort &j) { return j.echecs; }));
+        c.lier(19, jets([](const JetsContreLaMort &j) { return j.stable ? 1 : 0; }));
+        c.lier(20, jets([](const JetsContreLaMort &j) { return j.mort ? 1 : 0; })).executer();
         c.reinitialiser();
         long long i = 0;
         for (const EtatPorte &e : x.etats) {
             p.lier(1, cle).lier(2, x.numero).lier(3, i++).lier(4, e.nom).lier(5, e.rounds);
-            p.lier(6, e.concentration ? 1 : 0).executer();
+            p.lier(6, e.concentration ? 1 : 0).lier(7, e.entame ? 1 : 0).executer();
             p.reinitialiser();
         }
         i = 0;
@@ -383,7 +441,7 @@ void Base::ouvrir() {
         throw Erreur{remplir(textes::base_trop_recente, {fichier_.string(), std::to_string(version)})};
     // Durable at each commit, also against the machine stopping.
     exec("PRAGMA synchronous = FULL");
-    if (version == 0) creer_schema();
+    if (version < version_schema) creer_schema();
 }
 
 void Base::creer_schema() {
@@ -394,11 +452,14 @@ void Base::creer_schema() {
             Requete r{*this, "PRAGMA user_version"};
             if (r.ligne()) version = r.petit(0);
         }
-        // Another program may have made it while this one waited.
+        // Another program may have made or migrated it while this one
+        // waited.
         if (version == 0) {
             exec(schema);
-            exec(("PRAGMA user_version = " + std::to_string(version_schema)).c_str());
+            version = 1;
         }
+        for (; version < version_schema; ++version) exec(migrations[version - 1]);
+        exec(("PRAGMA user_version = " + std::to_string(version_schema)).c_str());
         exec("COMMIT");
     } catch (...) {
         if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)
@@ -463,7 +524,7 @@ std::optional<int> Base::arme_courante() { return scene().arme; }
 
 void Base::poser_degats_en_attente(long long valeur, std::string_view source) {
     modifier(source, "dégâts en attente : " + std::to_string(valeur) + " (" + std::string{source} + ")", [&](Scene &s) {
-        s.degats = DegatsEnAttente{valeur, std::string{source}};
+        s.degats = DegatsEnAttente{valeur, std::string{source}, false, {}};
     });
 }
 void Base::poser_defense_adverse(std::optional<int> defense) {

@@ -240,7 +240,7 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     std::istringstream lines{ok.out};
     std::vector<std::string> l;
     for (std::string x; std::getline(lines, x);) l.push_back(x);
-    ASSERT_GE(l.size(), 14u) << ok.out;
+    ASSERT_GE(l.size(), 16u) << ok.out;
     EXPECT_EQ(l[0], "dé physique : 14 + 5 = 19 contre 15 : touché, 9 dégâts");
     EXPECT_EQ(l[1], "  dégâts : 9");
     EXPECT_EQ(l[2], "  chance de toucher 55 % (critique 5 %), dégâts moyens 4,95 par attaque");
@@ -248,14 +248,18 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.begin() + 8),
               std::vector<std::string>(l.begin(), l.begin() + 4))
         << "an empty entry repeats the last attack";
-    EXPECT_EQ(l[8].rfind("1d20 avec désavantage : ", 0), 0u) << l[8];
-    EXPECT_NE(l[8].find(" - 2 = "), std::string::npos) << l[8];
+    EXPECT_EQ(l[8], "  remplace 9 dégâts en attente qui n'ont touché personne (attaque 14+5/15*9)")
+        << "the first 9 hit nobody: the second says it replaces them";
+    EXPECT_EQ(l[9].rfind("1d20 avec désavantage : ", 0), 0u) << l[9];
+    EXPECT_NE(l[9].find(" - 2 = "), std::string::npos) << l[9];
     // Both dice must reach 17: (4/20)^2, a crit when both show 20; no damage
     // asked and a bonus of its own: the sword plays no part.
-    EXPECT_EQ(l[9], "  chance de toucher 4 % (critique 0,25 %)");
-    EXPECT_EQ(l[10], "3 attaques à +5 contre 15 (1d20) :");
-    EXPECT_EQ(l[11].rfind("  1. ", 0), 0u);
-    EXPECT_EQ(l[14].rfind("  touchées ", 0), 0u) << l[14];
+    EXPECT_EQ(l[10], "  chance de toucher 4 % (critique 0,25 %)");
+    EXPECT_EQ(l[11], "  raté : les 9 dégâts en attente (attaque 14+5/15*9) sont effacés")
+        << "a miss leaves nothing pending";
+    EXPECT_EQ(l[12], "3 attaques à +5 contre 15 (1d20) :");
+    EXPECT_EQ(l[13].rfind("  1. ", 0), 0u);
+    EXPECT_EQ(l[16].rfind("  touchées ", 0), 0u) << l[16];
     EXPECT_NE(ok.out.find("(13,05 pour les 3)"), std::string::npos) << ok.out;
     fits_80_columns(ok.out);
 }

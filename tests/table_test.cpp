@@ -662,7 +662,7 @@ TEST(Table, TheJsonStateGivesBackEveryNameOnOneLine) {
     Scene s;
     s.round = 2;
     s.actif = 1;
-    s.degats = DegatsEnAttente{7, "attaque 5/15 : \"Épée\" \\ longue"};
+    s.degats = DegatsEnAttente{7, "attaque 5/15 : \"Épée\" \\ longue", false, {}};
     Combattant c;
     c.numero = 1;
     c.nom = "Le \"Borgne\"\tde l'Est";
