@@ -350,16 +350,17 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
         [&](std::string_view l) {
             const Contexte c{dossier, base};
             const auto p = acceptee(preparer_entree(l, c, m), l, false);
-            if (!p) return;
+            if (!p) return suite_entree::refusee;
             Coup coup = rouler(*p, c);
             enregistrer(base, {&coup});
             if (en_json) {
                 objets(coup, c, liste);
-                return;
+                return suite_entree::lire;
             }
             ligne("> " + std::string{l});
             for (const auto &x : lignes(coup)) ligne(x);
             vider();
+            return suite_entree::lire;
         },
         apres_base_abimee::lire_la_suite);
     if (en_json) ligne(liste.dump());

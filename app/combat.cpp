@@ -52,6 +52,7 @@ using table::outil::principal;
 using table::outil::statut_echec;
 using table::outil::statut_ok;
 using table::outil::statut_refus;
+using table::outil::suite_entree;
 using table::outil::vider;
 
 // The program's texts (UTF-8).
@@ -211,13 +212,17 @@ int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) 
                 vider();
             } catch (const table::ErreurCommande &e) {
                 dire_erreur(table::remplir(t::refusee, {l, e.what()}));
+                return suite_entree::refusee;
             }
+            return suite_entree::lire;
         },
         apres_base_abimee::arreter, true);
-    if (statut != statut_ok) return statut;
+    // The table as it stands, also after a refused line (the others are
+    // applied); not when the table could not be written or read.
+    if (statut == statut_echec) return statut;
     afficher_tableau(base, en_json);
     vider();
-    return statut_ok;
+    return statut;
 }
 
 // Commands of the command line: all read first, then applied in one

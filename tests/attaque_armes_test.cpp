@@ -378,14 +378,14 @@ TEST_F(table_tools, bad_files_are_said_with_file_line_and_key_and_change_nothing
 
 TEST_F(table_tools, entries_read_from_a_pipe_one_a_line) {
     const piped_result a = armes({}, "a15\r\ns2\nx\nm\n");
-    ASSERT_TRUE(a.status.ok()) << describe(a.status) << a.err;
+    ASSERT_TRUE(a.status.ok(2)) << "a line refused, the others applied: " << describe(a.status) << a.err;
     EXPECT_EQ(a.err, "armes : entrée « x » refusée en position 1 : caractère inattendu « x »\n");
     EXPECT_EQ(a.out.rfind("> a15\nDéfense adverse : 15.\n> s2\nArme courante : 2 Rapière.\n", 0), 0u) << a.out;
     EXPECT_NE(a.out.find("> m\nDéfense adverse : 15 ; arme courante : 2 Rapière\n"), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("*  2 Rapière "), std::string::npos) << "the current weapon marked: " << a.out;
 
     const piped_result r = attaque({}, "14+5/15*9\r\n\n5/15/\nq\n14+5/15*4\n");
-    ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    ASSERT_TRUE(r.status.ok(2)) << describe(r.status) << r.err;
     EXPECT_EQ(r.err, "attaque : entrée « 5/15/ » refusée en position 5 : caractère inattendu « / »\n");
     EXPECT_EQ(r.out.rfind("> 14+5/15*9\ndé physique : 14 + 5 = 19 contre 15 : touché, 9 dégâts\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("> \ndé physique : 14 + 5 = 19 contre 15 : touché, 9 dégâts\n"), std::string::npos) << r.out;
@@ -394,7 +394,7 @@ TEST_F(table_tools, entries_read_from_a_pipe_one_a_line) {
 
     // With --json: one list at the end of the input.
     const piped_result refused = attaque({"--json"}, "14+5/15*9\n2*20+0/1\n");
-    EXPECT_TRUE(refused.status.ok()) << describe(refused.status);
+    EXPECT_TRUE(refused.status.ok(2)) << describe(refused.status);
     EXPECT_NE(refused.err.find("refusée"), std::string::npos);
     EXPECT_EQ(json::parse(refused.out).size(), 1u) << "the mob with a physical die is refused";
     const json k = ok_json(attaque({"--json"}, "14+5/15*9\n2*5/1\n"));
