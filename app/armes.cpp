@@ -16,14 +16,14 @@
 // names no weapon (nothing is then changed); 1 for a file, the database or
 // the output failing.
 
-#include "table/dossier.hpp"
-#include "table/erreur.hpp"
-#include "table/outil.hpp"
-#include "table/textes.hpp"
+#include "table/base/dossier.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/outils/outil.hpp"
+#include "table/socle/textes.hpp"
 
-#include "table/armes.hpp"
-#include "table/ecran.hpp"
-#include "table/etat.hpp"
+#include "table/regles/armes.hpp"
+#include "table/ecran/ecran.hpp"
+#include "table/base/etat.hpp"
 
 #include "toolkit.h"
 
@@ -419,6 +419,7 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
 // each against the files and the shared state as they are at that moment.
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
     ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "5F");
+    en_fenetre([&] { base.verifier(); });  // the whole file once; each entry then reads only its pages
     for (const auto l : t::rappel) ligne(l);
     bool debut = true;
     for (;;) {

@@ -7,7 +7,7 @@
 //   combat [...] COMMANDE...                          applies them as if typed,
 //                                                     prints the table and ends
 //   combat [...] --json [COMMANDE...]                 the state for scripts
-//   combat [...] --nouveau | --historique | --aide
+//   combat [...] --nouveau | --historique | --verifier | --aide
 //
 // With its standard input a pipe or a file, combat reads one command a line
 // and ends at the end of its input.  Every command is committed to the
@@ -17,12 +17,12 @@
 // applies to no combatant (nothing is then applied); 1 for a file, the
 // database or the output failing.
 
-#include "table/combat.hpp"
-#include "table/dossier.hpp"
-#include "table/ecran.hpp"
-#include "table/erreur.hpp"
-#include "table/outil.hpp"
-#include "table/textes.hpp"
+#include "table/regles/combat.hpp"
+#include "table/base/dossier.hpp"
+#include "table/ecran/ecran.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/outils/outil.hpp"
+#include "table/socle/textes.hpp"
 
 #include "toolkit.h"
 
@@ -59,7 +59,7 @@ using table::outil::vider;
 namespace t {
 constexpr std::string_view aide[] = {
     "Usage : combat [--table DOSSIER] [--graine N] [--json] [COMMANDE...]",
-    "        combat [--table DOSSIER] --nouveau | --historique | --aide",
+    "        combat [--table DOSSIER] --nouveau | --historique | --verifier | --aide",
     "Tient le combat : qui y est, l'ordre d'initiative, le tour, les PV et les états.",
     "Sans commande, ouvre sa fenêtre et lit les commandes tapées (q pour quitter) ;",
     "avec des commandes, les applique comme tapées, affiche le tableau et s'arrête.",
@@ -80,6 +80,7 @@ constexpr std::string_view options[] = {
     "  --json           affiche l'état pour les scripts au lieu du tableau",
     "  --nouveau        clôt le combat (gardé) et en commence un vide",
     "  --historique     liste les combats de la table",
+    "  --verifier       lit toute la base pour y chercher un dommage",
 };
 constexpr std::string_view aide_fin[] = {
     "",
@@ -88,6 +89,7 @@ constexpr std::string_view aide_fin[] = {
 };
 constexpr std::string_view refusee = "commande « {} » refusée : {}";
 constexpr std::string_view nouveau = "nouveau combat commencé ; le précédent est gardé (combat --historique)";
+constexpr std::string_view intacte = "la base {} est intacte : toutes ses pages ont été lues";
 constexpr std::string_view historique_vide = "aucun combat pour l'instant";
 constexpr std::string_view historique_ligne = "{} {}  {} → {}  {} combattants, round {}, {} commandes";
 constexpr std::string_view en_cours = "en cours";
@@ -147,6 +149,13 @@ int lignes_terminal() {
 // another program changed in the meantime).
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const std::filesystem::path &dossier) {
     ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "1F");
+    // Once per window, the whole file: the commands then read only their
+    // pages.
+    try {
+        base.verifier();
+    } catch (const table::ErreurBaseAbimee &e) {
+        base_abimee(e.what());
+    }
     std::vector<std::string> messages;
     bool message_erreur = false;
     for (;;) {
@@ -283,7 +292,8 @@ void aide() {
 int selon_les_entrees(int argc, char *argv[], table::Base &base, const std::filesystem::path &dossier,
                       const Options &o) {
     const bool motcle = o.fenetre;
-    if (o.a("--nouveau") || o.a("--historique") || o.json || !o.entrees.empty() || (!motcle && entrees_en_flux()))
+    if (o.a("--nouveau") || o.a("--historique") || o.a("--verifier") || o.json || !o.entrees.empty() ||
+        (!motcle && entrees_en_flux()))
         table::outil::hors_fenetre();
     if (o.a("--nouveau")) {
         table::Transaction tr{base};
@@ -294,6 +304,12 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const std::file
         return statut_ok;
     }
     if (o.a("--historique")) return lister_combats(base);
+    if (o.a("--verifier")) {
+        base.verifier();
+        ligne(table::remplir(t::intacte, {base.fichier().string()}));
+        vider();
+        return statut_ok;
+    }
     if (!o.entrees.empty()) return arguments(base, dossier, o);
     if (o.json) {
         afficher_tableau(base, true);
@@ -307,6 +323,6 @@ int selon_les_entrees(int argc, char *argv[], table::Base &base, const std::file
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    static constexpr std::string_view drapeaux[] = {"--nouveau", "--historique"};
+    static constexpr std::string_view drapeaux[] = {"--nouveau", "--historique", "--verifier"};
     return principal<Donnees>(argc, argv, {"combat", true, drapeaux}, aide, selon_les_entrees);
 }

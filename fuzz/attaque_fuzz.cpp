@@ -11,9 +11,9 @@
 //            byte gives: refused, or it and its crit form never below 0
 //            nor past the limit, a crit's best never below the formula's
 // Any other exception, a crash or a sanitizer report is a fault.
-#include "table/armes.hpp"
-#include "table/attaque.hpp"
-#include "table/erreur.hpp"
+#include "table/regles/armes.hpp"
+#include "table/regles/attaque.hpp"
+#include "table/socle/erreur.hpp"
 
 #include "toolkit.h"
 

@@ -9,10 +9,10 @@
 //   128-191  the rest as regles.toml
 //   192-255  the rest as personnages.toml, then as etats.toml
 // Any other exception, a crash or a sanitizer report is a fault.
-#include "table/combat.hpp"
-#include "table/donnees.hpp"
-#include "table/erreur.hpp"
-#include "table/regles.hpp"
+#include "table/regles/combat.hpp"
+#include "table/fichiers/donnees.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/fichiers/regles.hpp"
 
 #include "table_fixture.hpp"
 #include "toolkit.h"

@@ -8,8 +8,8 @@
 #include "process.hpp"
 #include "temp_dir.hpp"
 
-#include "table/armes.hpp"
-#include "table/attaque.hpp"
+#include "table/regles/armes.hpp"
+#include "table/regles/attaque.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

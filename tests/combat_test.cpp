@@ -9,6 +9,7 @@
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -206,6 +207,54 @@ TEST_F(Combat, BadFilesAndADamagedDatabaseAreSaidAndChangeNothing) {
         if (f.path().filename().string().starts_with("combat.sqlite.abimee-")) garde = fs::file_size(f.path()) == 5040;
     EXPECT_TRUE(garde);
     EXPECT_TRUE(run({"A1"}).status.ok());
+}
+
+// A page of a damaged file's history: a leaf of the copies kept for undo,
+// between the first (the live fight) and the last (where commands add).
+long long page_d_historique(const fs::path &f) {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(f.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = 'combattant' AND pagetype = 'leaf' ORDER BY path",
+                       -1, &st, nullptr);
+    std::vector<long long> pages;
+    while (sqlite3_step(st) == SQLITE_ROW) pages.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return pages.size() < 3 ? 0 : pages[pages.size() / 2];
+}
+
+// The whole file is read on demand and after a crash, not at each command:
+// damage in a page no command reads is found there, and a command that
+// reads only its own pages still works meanwhile.
+TEST_F(Combat, DamageFarFromTheCommandsIsFoundOnDemandAndAfterACrash) {
+    std::string commandes = "A1\nA2\n";
+    for (int i = 0; i < 200; ++i) commandes += i % 2 == 0 ? "1-1\n" : "1+1\n";
+    ASSERT_TRUE(run({}, commandes).status.ok());
+    const fs::path base = dossier.path() / "combat.sqlite";
+    const auto saine = run({"--verifier"});
+    EXPECT_TRUE(saine.status.ok()) << describe(saine.status) << saine.err;
+    EXPECT_EQ(saine.out, "la base " + base.string() + " est intacte : toutes ses pages ont été lues\n");
+
+    const long long page = page_d_historique(base);
+    ASSERT_GT(page, 1);
+    {
+        std::fstream f{base, std::ios::in | std::ios::out | std::ios::binary};
+        f.seekp((page - 1) * 4096);
+        f << std::string(4096, '!');
+    }
+    EXPECT_TRUE(run({"2-1"}).status.ok());
+    for (const bool panne : {false, true}) {
+        SCOPED_TRACE(panne ? "after a crash" : "--verifier");
+        const fs::path copie = dossier.path() / "copie.sqlite";
+        if (!panne) fs::copy_file(base, copie);
+        if (panne) ecrire(base.string() + "-journal", "");  // what a crash leaves beside the file
+        const auto r = run({panne ? "--json" : "--verifier"});
+        EXPECT_TRUE(r.status.ok(1)) << describe(r.status);
+        EXPECT_NE(r.err.find("est abîmée : elle a été mise de côté"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(base));
+        if (!panne) fs::rename(copie, base);
+    }
 }
 
 TEST_F(Combat, AnOutputThatCannotBeWrittenIsSaidWithStatusOne) {

@@ -2,7 +2,7 @@
 // The weapons file and the weapon chooser in process: a sound file read
 // whole, every kind of bad file refused with its file, line and key, the
 // odds of a weapon by hand, the ranking, and the chooser's line.
-#include "table/armes.hpp"
+#include "table/regles/armes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // odds against brute-force enumeration of every roll, the crit forms of a
 // damage formula, and the rolled attacks against their exact laws
 // (chi-square at fixed seeds).
-#include "table/armes.hpp"
-#include "table/attaque.hpp"
-#include "table/erreur.hpp"
-#include "table/regles.hpp"
+#include "table/regles/armes.hpp"
+#include "table/regles/attaque.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/fichiers/regles.hpp"
 #include "toolkit.h"
 
 #include <gtest/gtest.h>

@@ -2,14 +2,14 @@
 // The table's library in process: the folder and its example data, the
 // TOML files and their French errors, the rules of a fight, and the
 // database that keeps it (undo, redo, restart, two connections).
-#include "table/combat.hpp"
-#include "table/dossier.hpp"
-#include "table/ecran.hpp"
-#include "table/donnees.hpp"
-#include "table/erreur.hpp"
-#include "table/etat.hpp"
-#include "table/regles.hpp"
-#include "table/textes.hpp"
+#include "table/regles/combat.hpp"
+#include "table/base/dossier.hpp"
+#include "table/ecran/ecran.hpp"
+#include "table/fichiers/donnees.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/base/etat.hpp"
+#include "table/fichiers/regles.hpp"
+#include "table/socle/textes.hpp"
 
 #include "table_fixture.hpp"
 #include "temp_dir.hpp"

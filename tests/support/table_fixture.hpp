@@ -6,10 +6,10 @@
 // is made once.
 #pragma once
 
-#include "table/combat.hpp"
-#include "table/donnees.hpp"
-#include "table/etat.hpp"
-#include "table/regles.hpp"
+#include "table/regles/combat.hpp"
+#include "table/fichiers/donnees.hpp"
+#include "table/base/etat.hpp"
+#include "table/fichiers/regles.hpp"
 
 #include "temp_dir.hpp"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "table/dossier.hpp"
+#include "table/base/dossier.hpp"
 
-#include "table/erreur.hpp"
-#include "table/textes.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/socle/textes.hpp"
 
 #include <unistd.h>
 

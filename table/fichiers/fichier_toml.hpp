@@ -4,7 +4,7 @@
 // the weapons alike.
 #pragma once
 
-#include "table/toml.hpp"
+#include "table/fichiers/toml.hpp"
 
 #include <filesystem>
 #include <initializer_list>

@@ -5,12 +5,12 @@
 // weapon tools' view of the table's files.
 #pragma once
 
-#include "table/armes.hpp"
-#include "table/attaque.hpp"
-#include "table/dossier.hpp"
-#include "table/erreur.hpp"
-#include "table/etat.hpp"
-#include "table/regles.hpp"
+#include "table/regles/armes.hpp"
+#include "table/regles/attaque.hpp"
+#include "table/base/dossier.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/base/etat.hpp"
+#include "table/fichiers/regles.hpp"
 
 #include <sys/types.h>
 

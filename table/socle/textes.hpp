@@ -65,6 +65,8 @@ inline constexpr std::string_view base_abimee_non_deplacee =
     "puis relancez combat pour commencer une nouvelle table";
 inline constexpr std::string_view base_trop_recente =
     "la base {} vient d'une version plus récente de combat (version {}) : elle n'est pas modifiée";
+inline constexpr std::string_view base_etrangere =
+    "le fichier {} n'est pas une base de combat (il vient d'un autre programme) : il n'est pas modifié";
 
 }  // namespace textes
 }  // namespace table

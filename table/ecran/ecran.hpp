@@ -4,7 +4,7 @@
 // as JSON for scripts.
 #pragma once
 
-#include "table/etat.hpp"
+#include "table/base/etat.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "table/formule.hpp"
+#include "table/fichiers/formule.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "table/outil.hpp"
+#include "table/outils/outil.hpp"
 
-#include "table/textes.hpp"
+#include "table/socle/textes.hpp"
 
 #include "toolkit.h"
 

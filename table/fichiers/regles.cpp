@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "table/regles.hpp"
+#include "table/fichiers/regles.hpp"
 
-#include "table/erreur.hpp"
-#include "table/fichier_toml.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/fichiers/fichier_toml.hpp"
 
 #include <vector>
 

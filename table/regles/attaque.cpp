@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "table/attaque.hpp"
+#include "table/regles/attaque.hpp"
 
-#include "table/armes.hpp"
-#include "table/textes.hpp"
+#include "table/regles/arme.hpp"
+#include "table/socle/textes.hpp"
 #include "toolkit.h"
 
 #include <algorithm>

@@ -16,7 +16,8 @@
 // the file, the line and the key.
 #pragma once
 
-#include "table/attaque.hpp"
+#include "table/regles/arme.hpp"
+#include "table/regles/attaque.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -27,21 +28,7 @@
 
 namespace table {
 
-enum class type_arme { melee, distance };
 std::string_view texte_type(type_arme t);  // "mêlée", "distance"
-
-struct arme {
-    int numero = 0;  // from 1, in the order of the file
-    std::string nom;
-    type_arme type = type_arme::melee;
-    std::string degats;
-    int bonus = 0;
-    std::optional<std::string> degats_deux_mains;
-    std::optional<int> critique;
-    std::optional<std::string> portee;
-    std::vector<std::string> proprietes;
-    std::optional<std::string> notes;
-};
 
 // A weapon with its damage worked out by the rules.
 struct arme_prete {

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include "table/etat.hpp"
+#include "table/base/etat.hpp"
 
-#include "table/dossier.hpp"
-#include "table/erreur.hpp"
-#include "table/textes.hpp"
+#include "table/base/dossier.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/base/schema.hpp"
+#include "table/socle/textes.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <iterator>
+#include <initializer_list>
+#include <system_error>
 #include <string_view>
 #include <utility>
 
@@ -17,112 +19,17 @@ namespace table {
 
 namespace fs = std::filesystem;
 
-// Where each copy of a fight lives: the tables scene, combattant, porte and
-// rappel hold rows for several copies, told apart by their key (cle):
+// Where each copy of a fight lives: the tables scene, combattant, porte,
+// rappel and cible hold rows for several copies, told apart by their key (cle):
 //   -F          the live state of fight F
 //   2*S         the fight as it was before journal entry S (for undo)
 //   2*S + 1     the fight as it was after entry S, once undone (for redo)
 namespace {
 
-constexpr const char *schema = R"sql(
-CREATE TABLE combat(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  debut TEXT NOT NULL,
-  fin TEXT);
-CREATE TABLE journal(
-  seq INTEGER PRIMARY KEY AUTOINCREMENT,
-  combat INTEGER NOT NULL,
-  commande TEXT NOT NULL,
-  texte TEXT NOT NULL,
-  annulee INTEGER NOT NULL DEFAULT 0,
-  moment TEXT NOT NULL);
-CREATE INDEX journal_par_combat ON journal(combat, annulee, seq);
-CREATE TABLE scene(
-  cle INTEGER PRIMARY KEY,
-  round INTEGER NOT NULL,
-  actif INTEGER,
-  degats INTEGER,
-  degats_source TEXT,
-  defense_adverse INTEGER,
-  arme INTEGER,
-  prochain_numero INTEGER NOT NULL,
-  prochain_groupe INTEGER NOT NULL,
-  prochain_arrivee INTEGER NOT NULL);
-CREATE TABLE combattant(
-  cle INTEGER NOT NULL,
-  numero INTEGER NOT NULL,
-  rang INTEGER NOT NULL,
-  nom TEXT NOT NULL,
-  camp TEXT NOT NULL,
-  initiative INTEGER,
-  bonus INTEGER NOT NULL,
-  departage INTEGER NOT NULL,
-  groupe INTEGER NOT NULL,
-  arrivee INTEGER NOT NULL,
-  pv INTEGER NOT NULL,
-  pv_max INTEGER NOT NULL,
-  pv_temp INTEGER NOT NULL,
-  defense INTEGER NOT NULL,
-  PRIMARY KEY(cle, numero)) WITHOUT ROWID;
-CREATE TABLE porte(
-  cle INTEGER NOT NULL,
-  numero INTEGER NOT NULL,
-  rang INTEGER NOT NULL,
-  nom TEXT NOT NULL,
-  rounds INTEGER,
-  concentration INTEGER NOT NULL,
-  PRIMARY KEY(cle, numero, rang)) WITHOUT ROWID;
-CREATE TABLE rappel(
-  cle INTEGER NOT NULL,
-  numero INTEGER NOT NULL,
-  rang INTEGER NOT NULL,
-  dd INTEGER NOT NULL,
-  PRIMARY KEY(cle, numero, rang)) WITHOUT ROWID;
-)sql";
-
-// The changes of the schema since its first version, in order: migration i
-// brings a database from version i + 1 to i + 2.  Each runs in the
-// transaction that sets user_version, so that it is never half done.
-constexpr const char *migrations[] = {
-    // Version 2: a fight played by its rules.  Who has played in the round
-    // (those up to the active one in an ongoing fight), the roster's notes,
-    // the rolls against death, whether a condition's bearer has begun a
-    // turn under it (those already borne, yes), whether pending damage came
-    // from a critical hit and whom it has hit.
-    R"sql(
-ALTER TABLE scene ADD COLUMN degats_critique INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE combattant ADD COLUMN a_joue INTEGER NOT NULL DEFAULT 0;
-ALTER TABLE combattant ADD COLUMN notes TEXT NOT NULL DEFAULT '';
-ALTER TABLE combattant ADD COLUMN jets_reussites INTEGER;
-ALTER TABLE combattant ADD COLUMN jets_echecs INTEGER;
-ALTER TABLE combattant ADD COLUMN jets_stable INTEGER;
-ALTER TABLE combattant ADD COLUMN jets_mort INTEGER;
-ALTER TABLE porte ADD COLUMN entame INTEGER NOT NULL DEFAULT 1;
-CREATE TABLE cible(
-  cle INTEGER NOT NULL,
-  rang INTEGER NOT NULL,
-  numero INTEGER NOT NULL,
-  PRIMARY KEY(cle, rang)) WITHOUT ROWID;
-UPDATE combattant SET a_joue = 1 WHERE rang <= (
-  SELECT k.rang FROM scene s JOIN combattant k ON k.cle = s.cle AND k.numero = s.actif
-  WHERE s.cle = combattant.cle);
-)sql",
-};
-
-constexpr int version_schema = 1 + static_cast<int>(std::size(migrations));
-
-// The columns of each copy table after its key, for the copies between keys.
-constexpr std::pair<const char *, const char *> tables_copie[] = {
-    // clang-format off
-    {"scene", "round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, prochain_groupe, "
-              "prochain_arrivee, degats_critique"},
-    {"combattant", "numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, defense, "
-                   "a_joue, notes, jets_reussites, jets_echecs, jets_stable, jets_mort"},
-    {"porte", "numero, rang, nom, rounds, concentration, entame"},
-    {"rappel", "numero, rang, dd"},
-    {"cible", "rang, numero"},
-    // clang-format on
-};
+// The tables that hold copies of a fight, told apart by their key.  Their
+// columns are read from the database itself, so that a column added by a
+// migration is copied for undo with no list to keep in step.
+constexpr const char *tables_copie[] = {"scene", "combattant", "porte", "rappel", "cible"};
 
 // A prepared statement, finalized when done.
 class Requete {
@@ -152,6 +59,13 @@ public:
         verifier(sqlite3_bind_null(st_, i));
         return *this;
     }
+    // The same by the parameter's name (":pv").
+    template <class T>
+    Requete &lier(const char *nom, const T &v) {
+        const int i = sqlite3_bind_parameter_index(st_, nom);
+        if (i == 0) base_.echouer(SQLITE_RANGE);
+        return lier(i, v);
+    }
     // Steps once: true while a row is there.
     bool ligne() {
         const int rc = sqlite3_step(st_);
@@ -173,25 +87,49 @@ public:
         const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st_, c));
         return t == nullptr ? std::string{} : std::string{t, static_cast<std::size_t>(sqlite3_column_bytes(st_, c))};
     }
+    // The same by the column's name, as the table names it.
+    long long entier(std::string_view nom) const { return entier(colonne(nom)); }
+    int petit(std::string_view nom) const { return petit(colonne(nom)); }
+    bool nul(std::string_view nom) const { return nul(colonne(nom)); }
+    std::string texte(std::string_view nom) const { return texte(colonne(nom)); }
+    template <class T>
+    std::optional<T> option(std::string_view nom) const {
+        const int c = colonne(nom);
+        if (nul(c)) return std::nullopt;
+        return static_cast<T>(entier(c));
+    }
 
 private:
     void verifier(int rc) {
         if (rc != SQLITE_OK) base_.echouer(rc);
+    }
+    int colonne(std::string_view nom) const {
+        for (int c = 0, n = sqlite3_column_count(st_); c < n; ++c)
+            if (nom == sqlite3_column_name(st_, c)) return c;
+        base_.echouer(SQLITE_RANGE);
     }
     Base &base_;
     sqlite3_stmt *st_ = nullptr;
 };
 
 void effacer(Base &b, long long cle) {
-    for (const auto &[table, colonnes] : tables_copie) {
-        (void)colonnes;
+    for (const char *table : tables_copie)
         Requete{b, (std::string{"DELETE FROM "} + table + " WHERE cle = ?").c_str()}.lier(1, cle).executer();
-    }
+}
+
+// The columns of a copy table after its key, as the database has them now.
+std::string colonnes_copiees(Base &b, const char *table) {
+    std::string r;
+    Requete q{b, "SELECT name FROM pragma_table_info(?) WHERE name <> 'cle' ORDER BY cid"};
+    q.lier(1, std::string_view{table});
+    while (q.ligne()) r.append(r.empty() ? "" : ", ").append(q.texte("name"));
+    return r;
 }
 
 void copier(Base &b, long long de, long long vers) {
     effacer(b, vers);
-    for (const auto &[table, colonnes] : tables_copie) {
+    for (const char *table : tables_copie) {
+        const std::string colonnes = colonnes_copiees(b, table);
         const std::string sql = std::string{"INSERT INTO "} + table + " (cle, " + colonnes + ") SELECT ?, " + colonnes +
                                 " FROM " + table + " WHERE cle = ?";
         Requete{b, sql.c_str()}.lier(1, vers).lier(2, de).executer();
@@ -216,123 +154,133 @@ std::optional<EntreeJournal> entree_a_reprendre(Base &b, long long combat, bool 
 Scene lire_scene(Base &b, long long cle) {
     Scene s;
     {
-        Requete r{b,
-                  "SELECT round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
-                  "prochain_groupe, prochain_arrivee, degats_critique FROM scene WHERE cle = ?"};
+        Requete r{b, "SELECT * FROM scene WHERE cle = ?"};
         r.lier(1, cle);
         if (!r.ligne()) return s;
-        s.round = r.petit(0);
-        if (!r.nul(1)) s.actif = r.petit(1);
-        if (!r.nul(2)) s.degats = DegatsEnAttente{r.entier(2), r.texte(3), r.entier(9) != 0, {}};
-        if (!r.nul(4)) s.defense_adverse = r.petit(4);
-        if (!r.nul(5)) s.arme = r.petit(5);
-        s.prochain_numero = r.petit(6);
-        s.prochain_groupe = r.petit(7);
-        s.prochain_arrivee = r.petit(8);
+        s.round = r.petit("round");
+        s.actif = r.option<int>("actif");
+        if (!r.nul("degats"))
+            s.degats =
+                DegatsEnAttente{r.entier("degats"), r.texte("degats_source"), r.entier("degats_critique") != 0, {}};
+        s.defense_adverse = r.option<int>("defense_adverse");
+        s.arme = r.option<int>("arme");
+        s.prochain_numero = r.petit("prochain_numero");
+        s.prochain_groupe = r.petit("prochain_groupe");
+        s.prochain_arrivee = r.petit("prochain_arrivee");
     }
     {
-        Requete r{b,
-                  "SELECT numero, nom, camp, initiative, bonus, departage, groupe, arrivee, pv, pv_max, pv_temp, "
-                  "defense, a_joue, notes, jets_reussites, jets_echecs, jets_stable, jets_mort FROM combattant "
-                  "WHERE cle = ? ORDER BY rang"};
+        Requete r{b, "SELECT * FROM combattant WHERE cle = ? ORDER BY rang"};
         r.lier(1, cle);
         while (r.ligne()) {
             Combattant c;
-            c.numero = r.petit(0);
-            c.nom = r.texte(1);
-            c.camp = r.texte(2);
-            if (!r.nul(3)) c.initiative = r.entier(3);
-            c.bonus = r.petit(4);
-            c.departage = r.entier(5);
-            c.groupe = r.petit(6);
-            c.arrivee = r.petit(7);
-            c.pv = r.entier(8);
-            c.pv_max = r.entier(9);
-            c.pv_temp = r.entier(10);
-            c.defense = r.petit(11);
-            c.a_joue = r.entier(12) != 0;
-            c.notes = r.texte(13);
-            if (!r.nul(14)) c.jets = JetsContreLaMort{r.petit(14), r.petit(15), r.entier(16) != 0, r.entier(17) != 0};
+            c.numero = r.petit("numero");
+            c.nom = r.texte("nom");
+            c.camp = r.texte("camp");
+            c.initiative = r.option<long long>("initiative");
+            c.bonus = r.petit("bonus");
+            c.departage = r.entier("departage");
+            c.groupe = r.petit("groupe");
+            c.arrivee = r.petit("arrivee");
+            c.pv = r.entier("pv");
+            c.pv_max = r.entier("pv_max");
+            c.pv_temp = r.entier("pv_temp");
+            c.defense = r.petit("defense");
+            c.a_joue = r.entier("a_joue") != 0;
+            c.notes = r.texte("notes");
+            if (!r.nul("jets_reussites"))
+                c.jets = JetsContreLaMort{r.petit("jets_reussites"), r.petit("jets_echecs"),
+                                          r.entier("jets_stable") != 0, r.entier("jets_mort") != 0};
             s.combattants.push_back(std::move(c));
         }
     }
     {
-        Requete r{b,
-                  "SELECT numero, nom, rounds, concentration, entame FROM porte WHERE cle = ? ORDER BY numero, rang"};
+        Requete r{b, "SELECT * FROM porte WHERE cle = ? ORDER BY numero, rang"};
         r.lier(1, cle);
         while (r.ligne())
-            if (Combattant *c = s.trouver(r.petit(0))) {
-                EtatPorte e{r.texte(1), std::nullopt, r.entier(3) != 0, r.entier(4) != 0};
-                if (!r.nul(2)) e.rounds = r.petit(2);
-                c->etats.push_back(std::move(e));
-            }
+            if (Combattant *c = s.trouver(r.petit("numero")))
+                c->etats.push_back(EtatPorte{r.texte("nom"), r.option<int>("rounds"), r.entier("concentration") != 0,
+                                             r.entier("entame") != 0});
     }
     {
-        Requete r{b, "SELECT numero, dd FROM rappel WHERE cle = ? ORDER BY numero, rang"};
+        Requete r{b, "SELECT * FROM rappel WHERE cle = ? ORDER BY numero, rang"};
         r.lier(1, cle);
         while (r.ligne())
-            if (Combattant *c = s.trouver(r.petit(0))) c->concentration_dd.push_back(r.entier(1));
+            if (Combattant *c = s.trouver(r.petit("numero"))) c->concentration_dd.push_back(r.entier("dd"));
     }
     if (s.degats) {
-        Requete r{b, "SELECT numero FROM cible WHERE cle = ? ORDER BY rang"};
+        Requete r{b, "SELECT * FROM cible WHERE cle = ? ORDER BY rang"};
         r.lier(1, cle);
-        while (r.ligne()) s.degats->cibles.push_back(r.petit(0));
+        while (r.ligne()) s.degats->cibles.push_back(r.petit("numero"));
     }
     return s;
 }
 
+// "INSERT INTO t (a, b) VALUES (:a, :b)": each value then bound by its name.
+std::string insertion(std::string_view table, std::initializer_list<std::string_view> colonnes) {
+    std::string noms, valeurs;
+    for (const std::string_view c : colonnes) {
+        noms.append(noms.empty() ? "" : ", ").append(c);
+        valeurs.append(valeurs.empty() ? ":" : ", :").append(c);
+    }
+    return "INSERT INTO " + std::string{table} + " (" + noms + ") VALUES (" + valeurs + ")";
+}
+
 void ecrire_scene(Base &b, long long cle, const Scene &s) {
     effacer(b, cle);
-    Requete{b,
-            "INSERT INTO scene (cle, round, actif, degats, degats_source, defense_adverse, arme, prochain_numero, "
-            "prochain_groupe, prochain_arrivee, degats_critique) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}
-        .lier(1, cle)
-        .lier(2, s.round)
-        .lier(3, s.actif)
-        .lier(4, s.degats ? std::optional<long long>{s.degats->valeur} : std::nullopt)
-        .lier(5, s.degats ? std::string_view{s.degats->source} : std::string_view{})
-        .lier(6, s.defense_adverse)
-        .lier(7, s.arme)
-        .lier(8, s.prochain_numero)
-        .lier(9, s.prochain_groupe)
-        .lier(10, s.prochain_arrivee)
-        .lier(11, s.degats && s.degats->critique ? 1 : 0)
+    const std::optional<long long> degats = s.degats ? std::optional{s.degats->valeur} : std::nullopt;
+    Requete{b, insertion("scene", {"cle", "round", "actif", "degats", "degats_source", "defense_adverse", "arme",
+                                   "prochain_numero", "prochain_groupe", "prochain_arrivee", "degats_critique"})
+                   .c_str()}
+        .lier(":cle", cle)
+        .lier(":round", s.round)
+        .lier(":actif", s.actif)
+        .lier(":degats", degats)
+        .lier(":degats_source", s.degats ? std::string_view{s.degats->source} : std::string_view{})
+        .lier(":defense_adverse", s.defense_adverse)
+        .lier(":arme", s.arme)
+        .lier(":prochain_numero", s.prochain_numero)
+        .lier(":prochain_groupe", s.prochain_groupe)
+        .lier(":prochain_arrivee", s.prochain_arrivee)
+        .lier(":degats_critique", s.degats && s.degats->critique ? 1 : 0)
         .executer();
     if (s.degats) {
-        Requete k{b, "INSERT INTO cible (cle, rang, numero) VALUES (?, ?, ?)"};
+        Requete k{b, insertion("cible", {"cle", "rang", "numero"}).c_str()};
         long long rang = 0;
         for (const int n : s.degats->cibles) {
-            k.lier(1, cle).lier(2, rang++).lier(3, n).executer();
+            k.lier(":cle", cle).lier(":rang", rang++).lier(":numero", n).executer();
             k.reinitialiser();
         }
     }
-    Requete c{b,
-              "INSERT INTO combattant (cle, numero, rang, nom, camp, initiative, bonus, departage, groupe, arrivee, "
-              "pv, pv_max, pv_temp, defense, a_joue, notes, jets_reussites, jets_echecs, jets_stable, jets_mort) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
-    Requete p{b,
-              "INSERT INTO porte (cle, numero, rang, nom, rounds, concentration, entame) VALUES (?, ?, ?, ?, ?, ?, ?)"};
-    Requete r{b, "INSERT INTO rappel (cle, numero, rang, dd) VALUES (?, ?, ?, ?)"};
+    Requete c{b, insertion("combattant", {"cle",        "numero",         "rang",        "nom",         "camp",
+                                          "initiative", "bonus",          "departage",   "groupe",      "arrivee",
+                                          "pv",         "pv_max",         "pv_temp",     "defense",     "a_joue",
+                                          "notes",      "jets_reussites", "jets_echecs", "jets_stable", "jets_mort"})
+                     .c_str()};
+    Requete p{b, insertion("porte", {"cle", "numero", "rang", "nom", "rounds", "concentration", "entame"}).c_str()};
+    Requete r{b, insertion("rappel", {"cle", "numero", "rang", "dd"}).c_str()};
     long long rang = 0;
     for (const Combattant &x : s.combattants) {
-        c.lier(1, cle).lier(2, x.numero).lier(3, rang++).lier(4, x.nom).lier(5, x.camp).lier(6, x.initiative);
-        c.lier(7, x.bonus).lier(8, x.departage).lier(9, x.groupe).lier(10, x.arrivee).lier(11, x.pv);
-        c.lier(12, x.pv_max).lier(13, x.pv_temp).lier(14, x.defense).lier(15, x.a_joue ? 1 : 0).lier(16, x.notes);
+        c.lier(":cle", cle).lier(":numero", x.numero).lier(":rang", rang++).lier(":nom", std::string_view{x.nom});
+        c.lier(":camp", std::string_view{x.camp}).lier(":initiative", x.initiative).lier(":bonus", x.bonus);
+        c.lier(":departage", x.departage).lier(":groupe", x.groupe).lier(":arrivee", x.arrivee).lier(":pv", x.pv);
+        c.lier(":pv_max", x.pv_max).lier(":pv_temp", x.pv_temp).lier(":defense", x.defense);
+        c.lier(":a_joue", x.a_joue ? 1 : 0).lier(":notes", std::string_view{x.notes});
         const auto jets = [&](auto champ) { return x.jets ? std::optional<long long>{champ(*x.jets)} : std::nullopt; };
-        c.lier(17, jets([](const JetsContreLaMort &j) { return j.reussites; }));
-        c.lier(18, jets([](const JetsContreLaMort &j) { return j.echecs; }));
-        c.lier(19, jets([](const JetsContreLaMort &j) { return j.stable ? 1 : 0; }));
-        c.lier(20, jets([](const JetsContreLaMort &j) { return j.mort ? 1 : 0; })).executer();
+        c.lier(":jets_reussites", jets([](const JetsContreLaMort &j) { return j.reussites; }));
+        c.lier(":jets_echecs", jets([](const JetsContreLaMort &j) { return j.echecs; }));
+        c.lier(":jets_stable", jets([](const JetsContreLaMort &j) { return j.stable ? 1 : 0; }));
+        c.lier(":jets_mort", jets([](const JetsContreLaMort &j) { return j.mort ? 1 : 0; })).executer();
         c.reinitialiser();
         long long i = 0;
         for (const EtatPorte &e : x.etats) {
-            p.lier(1, cle).lier(2, x.numero).lier(3, i++).lier(4, e.nom).lier(5, e.rounds);
-            p.lier(6, e.concentration ? 1 : 0).lier(7, e.entame ? 1 : 0).executer();
+            p.lier(":cle", cle).lier(":numero", x.numero).lier(":rang", i++).lier(":nom", std::string_view{e.nom});
+            p.lier(":rounds", e.rounds).lier(":concentration", e.concentration ? 1 : 0);
+            p.lier(":entame", e.entame ? 1 : 0).executer();
             p.reinitialiser();
         }
         i = 0;
         for (const long long dd : x.concentration_dd) {
-            r.lier(1, cle).lier(2, x.numero).lier(3, i++).lier(4, dd).executer();
+            r.lier(":cle", cle).lier(":numero", x.numero).lier(":rang", i++).lier(":dd", dd).executer();
             r.reinitialiser();
         }
     }
@@ -423,43 +371,56 @@ void Base::echouer(int statut) {
 }
 
 void Base::ouvrir() {
+    std::error_code ignore;
+    const bool apres_panne = fs::exists(fs::path{fichier_.string() + "-journal"}, ignore);
     const int rc = sqlite3_open_v2(fichier_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) echouer(rc);
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, delai_occupee_ms);
-    // A damaged file shows here: the header, then every page's structure.
-    int version = 0;
-    {
-        Requete r{*this, "PRAGMA user_version"};
-        if (r.ligne()) version = r.petit(0);
-    }
-    {
-        Requete r{*this, "PRAGMA quick_check(1)"};
-        if (r.ligne() && r.texte(0) != "ok") echouer(SQLITE_CORRUPT);
-    }
-    if (version > version_schema)
-        throw Erreur{remplir(textes::base_trop_recente, {fichier_.string(), std::to_string(version)})};
+    // A damaged header shows here; damage further in shows in the pages a
+    // command reads, as SQLITE_CORRUPT.  The whole file is checked only
+    // when a program comes back from a crash (a hot journal is left), when
+    // a window opens and on demand: never at each command, whose cost
+    // must not grow with the history the file holds.
+    const int version = version_ecrite();
+    if (apres_panne) verifier();
+    verifier_version(version);
     // Durable at each commit, also against the machine stopping.
     exec("PRAGMA synchronous = FULL");
-    if (version < version_schema) creer_schema();
+    if (version < schema::version_courante()) migrer();
 }
 
-void Base::creer_schema() {
+void Base::verifier() {
+    Requete r{*this, "PRAGMA quick_check(1)"};
+    if (r.ligne() && r.texte(0) != "ok") echouer(SQLITE_CORRUPT);
+}
+
+int Base::version_ecrite() {
+    Requete r{*this, "PRAGMA user_version"};
+    return r.ligne() ? r.petit(0) : 0;
+}
+
+void Base::verifier_version(int version) {
+    if (version < 0) throw Erreur{remplir(textes::base_etrangere, {fichier_.string()})};
+    if (version > schema::version_courante())
+        throw Erreur{remplir(textes::base_trop_recente, {fichier_.string(), std::to_string(version)})};
+    Requete r{*this, "PRAGMA application_id"};
+    if (r.ligne() && r.entier(0) != 0 && r.entier(0) != schema::application)
+        throw Erreur{remplir(textes::base_etrangere, {fichier_.string()})};
+}
+
+// The steps this file has not had yet, in order, as one transaction: a
+// failure or a crash half-way leaves the file at the version it had.
+void Base::migrer() {
     exec("BEGIN IMMEDIATE");
     try {
-        int version = 0;
-        {
-            Requete r{*this, "PRAGMA user_version"};
-            if (r.ligne()) version = r.petit(0);
+        // Another program may have upgraded it while this one waited.
+        const int version = version_ecrite();
+        verifier_version(version);
+        for (const schema::Migration &m : schema::migrations().subspan(static_cast<std::size_t>(version))) {
+            exec(m.sql);
+            exec(("PRAGMA user_version = " + std::to_string(m.version)).c_str());
         }
-        // Another program may have made or migrated it while this one
-        // waited.
-        if (version == 0) {
-            exec(schema);
-            version = 1;
-        }
-        for (; version < version_schema; ++version) exec(migrations[version - 1]);
-        exec(("PRAGMA user_version = " + std::to_string(version_schema)).c_str());
         exec("COMMIT");
     } catch (...) {
         if (db_ != nullptr && sqlite3_get_autocommit(db_) == 0)

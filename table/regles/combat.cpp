@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "table/combat.hpp"
+#include "table/regles/combat.hpp"
 
-#include "table/erreur.hpp"
-#include "table/textes.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/socle/textes.hpp"
 
 #include "toolkit.h"
 

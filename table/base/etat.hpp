@@ -175,13 +175,20 @@ public:
     const std::filesystem::path &fichier() const { return fichier_; }
     sqlite3 *connexion() { return db_; }
 
+    // Reads every page of the file: throws ErreurBaseAbimee, after keeping
+    // the file aside, when one is damaged.  Its cost grows with the file:
+    // for a window's opening and for --verifier, not for each command.
+    void verifier();
+
     // Throws the French error for a SQLite status (after a failed call).
     [[noreturn]] void echouer(int statut);
 
 private:
     friend class Transaction;
     void ouvrir();
-    void creer_schema();
+    int version_ecrite();
+    void verifier_version(int version);
+    void migrer();
     void exec(const char *sql);
     std::filesystem::path fichier_;
     sqlite3 *db_ = nullptr;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "table/donnees.hpp"
+#include "table/fichiers/donnees.hpp"
 
-#include "table/fichier_toml.hpp"
-#include "table/textes.hpp"
+#include "table/fichiers/fichier_toml.hpp"
+#include "table/socle/textes.hpp"
 
 #include <optional>
 

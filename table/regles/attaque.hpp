@@ -20,8 +20,9 @@
 // give.  Nothing here is simulated.
 #pragma once
 
-#include "table/erreur.hpp"
-#include "table/regles.hpp"
+#include "table/regles/arme.hpp"
+#include "table/socle/erreur.hpp"
+#include "table/fichiers/regles.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -32,8 +33,6 @@
 #include <vector>
 
 namespace table {
-
-struct arme;
 
 // What the table's rules say about attacks.  A crit's damage
 // (DegatsCritiques): des_doubles rolls the damage dice twice and the

@@ -4,7 +4,7 @@
 // loader and the manual page's check both read that table.
 #pragma once
 
-#include "table/formule.hpp"
+#include "table/fichiers/formule.hpp"
 
 #include <filesystem>
 #include <optional>

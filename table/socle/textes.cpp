@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "table/textes.hpp"
+#include "table/socle/textes.hpp"
 
 #include "toolkit.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "table/ecran.hpp"
+#include "table/ecran/ecran.hpp"
 
-#include "table/textes.hpp"
+#include "table/socle/textes.hpp"
 
 #include <locale.h>
 #include <wchar.h>

@@ -5,10 +5,10 @@
 // temporary hit points and concentration.
 #pragma once
 
-#include "table/commande.hpp"
-#include "table/donnees.hpp"
-#include "table/etat.hpp"
-#include "table/regles.hpp"
+#include "table/regles/commande.hpp"
+#include "table/fichiers/donnees.hpp"
+#include "table/base/etat.hpp"
+#include "table/fichiers/regles.hpp"
 
 #include <string>
 #include <vector>
