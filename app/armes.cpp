@@ -16,6 +16,8 @@
 // names no weapon (nothing is then changed); 1 for a file, the database or
 // the output failing.
 
+#include "armes_textes.hpp"
+
 #include "table/base/dossier.hpp"
 #include "table/socle/erreur.hpp"
 #include "table/outils/outil.hpp"
@@ -39,79 +41,9 @@ using namespace table::outil;
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-// The program's texts (UTF-8).
-namespace t {
-constexpr std::string_view usage[] = {
-    "Usage : armes [--table DOSSIER] [--json] [ENTREE...]",
-    "Classe les armes de la table (armes.toml) par leurs dégâts moyens exacts par",
-    "attaque contre la défense adverse, et choisit l'arme courante d'attaque.",
-    "Sans entrée, ouvre sa fenêtre et lit les commandes tapées (q pour quitter) ;",
-    "avec des entrées, les applique comme tapées, affiche et s'arrête.",
-    "",
-    "Entrées :",
-};
-constexpr std::string_view options[] = {
-    "  --json           une ligne JSON : défense, arme courante et dernière liste",
-};
-constexpr std::string_view usage_fin[] = {
-    "",
-    "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est changé) ;",
-    "1 si un fichier, la base ou la sortie fait défaut.",
-};
-constexpr std::string_view titre_fenetre = "Armes";
-constexpr char titre_banniere[] = "Armes : le choix de l'arme";
-constexpr std::string_view rappel[] = {
-    "k fiche de l'arme k ; m armes de mêlée, d à distance, la meilleure d'abord ;",
-    "a15 défense adverse 15 ; s2 l'arme 2 devient l'arme courante d'attaque",
-};
-constexpr std::string_view pas_d_arme = "pas d'arme {} : armes.toml en a {}";
-constexpr std::string_view aucune_arme = "armes.toml n'a aucune arme";
-constexpr std::string_view defense_hors = "la défense va de 0 à {}";
-constexpr std::string_view etat = "Défense adverse : {} ; arme courante : {}";
-constexpr std::string_view defense_inconnue = "inconnue (a15 la fixe)";
-constexpr std::string_view sans_arme = "aucune (s1 en choisit une)";
-constexpr std::string_view arme_nommee = "{} {}";
-constexpr std::string_view toutes = "Les armes de la table :";
-constexpr std::string_view classees = "Armes {} contre la défense {}, la meilleure d'abord :";
-constexpr std::string_view classees_sans_defense =
-    "Armes {} par dégâts moyens d'un coup (défense inconnue : a15 la fixe) :";
-constexpr std::string_view de_melee = "de mêlée";
-constexpr std::string_view a_distance = "à distance";
-constexpr std::string_view aucune_du_type = "  aucune arme {} dans armes.toml";
-constexpr std::string_view entetes[] = {"N°", "Arme", "Type", "Dégâts", "Bonus", "Crit.", "Toucher"};
-constexpr std::string_view par_attaque = "Moyenne";
-constexpr std::string_view par_coup = "Par coup";
-constexpr std::string_view inconnu = "—";
-constexpr std::string_view environ = "≈ ";
-constexpr std::string_view fiche = "Arme {} : {} ({})";
-constexpr std::string_view fiche_bonus = "  bonus {}, critique dès {}{}";
-constexpr std::string_view critique_regles = " (celui des règles)";
-constexpr std::string_view fiche_degats = "  {} {}, en moyenne {} ; critique {}, en moyenne {}";
-constexpr std::string_view degats_mot = "dégâts";
-constexpr std::string_view deux_mains_mot = "à deux mains";
-constexpr std::string_view fiche_portee = "  portée {}";
-constexpr std::string_view fiche_proprietes = "  propriétés : {}";
-constexpr std::string_view fiche_notes = "  notes : {}";
-constexpr std::string_view fiche_chances = "  contre {} : toucher {}{}, dégâts moyens {}{} par attaque";
-constexpr std::string_view fiche_critique = " (critique {})";
-constexpr std::string_view fiche_sans_defense = "  défense adverse inconnue : a15 la fixe pour voir les chances";
-constexpr std::string_view double_total = "2 × ({})";
-constexpr std::string_view defense_posee = "Défense adverse : {}.";
-constexpr std::string_view defense_effacee = "Défense adverse oubliée.";
-constexpr std::string_view arme_posee = "Arme courante : {} {}.";
-constexpr std::string_view arme_effacee = "Plus d'arme courante.";
-constexpr std::string_view journal_defense = "défense adverse : {}";
-constexpr std::string_view journal_defense_effacee = "défense adverse oubliée";
-constexpr std::string_view journal_arme = "arme courante : {} {}";
-constexpr std::string_view journal_arme_effacee = "plus d'arme courante";
-}  // namespace t
+namespace t = armes_textes;
 
-// The files and the shared state as they are now.
-struct Contexte {
-    DonneesArmes d;
-    table::Scene scene;
-    Contexte(const fs::path &dossier, table::Base &base) : d{dossier}, scene{base.scene()} {}
-};
+using Contexte = ContexteArmes;
 
 // What the last entry showed, for the JSON: its weapons in their order.
 struct Vue {
@@ -337,14 +269,7 @@ json en_json(const Contexte &c, const Vue &vue) {
     return o;
 }
 
-void aide() {
-    for (const auto l : t::usage) ligne(l);
-    for (const table::forme_saisie &f : table::grammaire_armes())
-        ligne("  " + table::ajuster(f.forme, 8) + " " + std::string{f.sens});
-    aide_options(false, t::options);
-    for (const auto l : t::usage_fin) ligne(l);
-    vider();
-}
+void aide() { aide_grammaire(t::usage, table::grammaire_armes(), 8, false, t::options, t::usage_fin); }
 
 // Entries of the command line: all read and checked first, so that one
 // refused changes nothing; the changes in one transaction, committed before
@@ -418,9 +343,7 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
 // The window: the list first, then commands typed in the weapon entry mode,
 // each against the files and the shared state as they are at that moment.
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
-    ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "5F");
-    en_fenetre([&] { base.verifier(); });  // the whole file once; each entry then reads only its pages
-    for (const auto l : t::rappel) ligne(l);
+    ouvrir_fenetre_armes(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "5F", base, t::rappel);
     bool debut = true;
     for (;;) {
         char saisie[TOOLKIT_LIGNE_SIZE] = "";
@@ -439,19 +362,9 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
 // The entries from the command line, from a stream, or typed in the window;
 // --json alone gives the state and the list of every weapon.
 int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path &dossier, const Options &o) {
-    if (!o.entrees.empty()) {
-        hors_fenetre();
-        return arguments(base, dossier, o);
-    }
-    if (!o.fenetre && entrees_en_flux()) {
-        hors_fenetre();
-        return flux(base, dossier, o.json);
-    }
-    if (o.json) {
-        hors_fenetre();
-        return arguments(base, dossier, o);
-    }
-    session(argc, argv, base, dossier);
+    const auto entrees = [&] { return arguments(base, dossier, o); };
+    return selon_la_source(
+        o, entrees, [&] { return flux(base, dossier, o.json); }, entrees, [&] { session(argc, argv, base, dossier); });
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 // that the table cannot resolve (nothing is then rolled or changed); 1 for
 // a file, the database or the output failing.
 
+#include "attaque_textes.hpp"
+
 #include "table/base/dossier.hpp"
 #include "table/regles/combat.hpp"
 #include "table/socle/erreur.hpp"
@@ -42,67 +44,15 @@ using namespace table::outil;
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-// The program's texts (UTF-8).
-namespace t {
-constexpr std::string_view usage[] = {
-    "Usage : attaque [--table DOSSIER] [--graine N] [--json] [ENTREE...]",
-    "Résout des attaques selon les règles de la table : jet, total, défense, touché",
-    "ou raté, dégâts ; avec la chance de toucher et les dégâts moyens de chacune.",
-    "Les dégâts d'un coup au but restent en attente pour combat (c- les inflige).",
-    "Sans entrée, ouvre sa fenêtre et lit les attaques tapées (q pour quitter) ;",
-    "avec des entrées, les résout comme tapées, les affiche et s'arrête.",
-    "",
-    "Entrées (l'arme courante et la défense adverse se choisissent dans armes) :",
-};
-constexpr std::string_view options[] = {
-    "  --json           une ligne JSON : la liste des attaques, pour les scripts",
-};
-constexpr std::string_view usage_fin[] = {
-    "",
-    "Statut : 0 ; 2 pour une option ou une entrée refusée (rien n'est lancé ni",
-    "changé) ; 1 si un fichier, la base ou la sortie fait défaut.",
-};
-constexpr std::string_view titre_fenetre = "Attaque";
-constexpr char titre_banniere[] = "Attaque : les jets de la table";
-constexpr std::string_view rappel[] = {
-    "5/15 bonus +5 contre 15 ; 14+5/15 dé physique ; A avantage, -A désavantage",
-    "* dégâts de l'arme, *9 à la main (*9/2, *9*2) ; 6*5/15 six attaques ;",
-    "Entrée : la même attaque ; l'arme et la défense se choisissent dans armes",
-};
-constexpr std::string_view rien_a_repeter = "aucune attaque à répéter";
-constexpr std::string_view avec_avantage = " avec avantage";
-constexpr std::string_view avec_desavantage = " avec désavantage";
-constexpr std::string_view de_physique = "dé physique";
-constexpr std::string_view une = "{} : {} {} {} = {} contre {} : {}";
-constexpr std::string_view degats = ", {} dégâts";
-constexpr std::string_view detail = "  dégâts : {}";
-constexpr std::string_view chance = "  chance de toucher {}";
-constexpr std::string_view chance_critique = " (critique {})";
-constexpr std::string_view moyenne = ", dégâts moyens {}{} par attaque";
-constexpr std::string_view moyenne_foule = ", dégâts moyens {}{} ({}{} pour les {})";
-constexpr std::string_view environ = "≈ ";
-constexpr std::string_view en_attente = "  {} dégâts en attente : « c- » dans combat les inflige au combattant c";
-constexpr std::string_view foule = "{} attaques{} à {} contre {} ({}) :";
-constexpr std::string_view membre = "  {}. {} {} {} = {} : {}";
-constexpr std::string_view bilan = "  touchées {} (critiques {}), ratées {} (échecs critiques {}), dégâts {}";
-constexpr std::string_view source = "attaque {}";
-constexpr std::string_view source_arme = "attaque {} : {}";
-constexpr std::string_view courante = "Arme courante : {} {} ({}, {}{}) ; défense adverse : {}";
-constexpr std::string_view critique_des = ", critique dès {}";
-constexpr std::string_view sans_arme = "Aucune arme courante (s1 dans armes) ; défense adverse : {}";
-constexpr std::string_view arme_disparue = "l'arme courante {} n'est plus dans armes.toml : aucune arme courante";
-constexpr std::string_view defense_a_taper = "à taper (5/15)";
-}  // namespace t
+namespace t = attaque_textes;
 
 // What an entry is resolved against: the table's files and the shared
 // state as they are now.  Holds pointers into itself: built in place.
-struct Contexte {
-    DonneesArmes d;
-    table::Scene scene;
+struct Contexte : ContexteArmes {
     const table::arme_prete *courante = nullptr;
     table::contexte_attaque ctx;
 
-    Contexte(const fs::path &dossier, table::Base &base) : d{dossier}, scene{base.scene()} {
+    Contexte(const fs::path &dossier, table::Base &base) : ContexteArmes{dossier, base} {
         courante = d.arme(scene.arme);
         ctx.regles = d.attaque;
         if (courante != nullptr) {
@@ -308,14 +258,7 @@ void enregistrer(table::Base &base, const std::vector<Coup *> &coups) {
 }
 
 // The usage, its entries taken from the grammar itself.
-void aide() {
-    for (const auto l : t::usage) ligne(l);
-    for (const table::forme_saisie &f : table::grammaire_attaque())
-        ligne("  " + table::ajuster(f.forme, 14) + " " + std::string{f.sens});
-    aide_options(true, t::options);
-    for (const auto l : t::usage_fin) ligne(l);
-    vider();
-}
+void aide() { aide_grammaire(t::usage, table::grammaire_attaque(), 14, true, t::options, t::usage_fin); }
 
 // Entries of the command line: all read and checked first, so that one
 // refused leaves nothing rolled or changed; then rolled, committed, shown.
@@ -371,9 +314,7 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
 // The window: attacks typed in the attack entry mode, each resolved
 // against the files and the shared state as they are at that moment.
 [[noreturn]] void session(int argc, char *argv[], table::Base &base, const fs::path &dossier) {
-    ouvrir_fenetre(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "4F");
-    en_fenetre([&] { base.verifier(); });  // the whole file once; each entry then reads only its pages
-    for (const auto l : t::rappel) ligne(l);
+    ouvrir_fenetre_armes(argc, argv, t::titre_fenetre.data(), t::titre_banniere, "4F", base, t::rappel);
     Memoire m;
     std::string etat_montre;
     for (;;) {
@@ -403,20 +344,14 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
 // The entries from the command line, from a stream, or typed in the window;
 // --json alone gives an empty list.
 int selon_les_entrees(int argc, char *argv[], table::Base &base, const fs::path &dossier, const Options &o) {
-    if (!o.entrees.empty()) {
-        hors_fenetre();
-        return arguments(base, dossier, o);
-    }
-    if (!o.fenetre && entrees_en_flux()) {
-        hors_fenetre();
-        return flux(base, dossier, o.json);
-    }
-    if (o.json) {
-        ligne("[]");
-        vider();
-        return statut_ok;
-    }
-    session(argc, argv, base, dossier);
+    return selon_la_source(
+        o, [&] { return arguments(base, dossier, o); }, [&] { return flux(base, dossier, o.json); },
+        [] {
+            ligne("[]");
+            vider();
+            return statut_ok;
+        },
+        [&] { session(argc, argv, base, dossier); });
 }
 
 }  // namespace

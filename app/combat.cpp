@@ -17,6 +17,8 @@
 // applies to no combatant (nothing is then applied); 1 for a file, the
 // database or the output failing.
 
+#include "combat_textes.hpp"
+
 #include "table/regles/combat.hpp"
 #include "table/base/dossier.hpp"
 #include "table/ecran/ecran.hpp"
@@ -40,63 +42,9 @@
 
 namespace {
 
-using table::outil::apres_base_abimee;
-using table::outil::chaque_entree;
-using table::outil::dire_erreur;
-using table::outil::ecrire;
-using table::outil::entrees_en_flux;
-using table::outil::ligne;
-using table::outil::Options;
-using table::outil::ouvrir_fenetre;
-using table::outil::principal;
-using table::outil::statut_echec;
-using table::outil::statut_ok;
-using table::outil::statut_refus;
-using table::outil::suite_entree;
-using table::outil::vider;
+using namespace table::outil;
 
-// The program's texts (UTF-8).
-namespace t {
-constexpr std::string_view aide[] = {
-    "Usage : combat [--table DOSSIER] [--graine N] [--json] [COMMANDE...]",
-    "        combat [--table DOSSIER] --nouveau | --historique | --verifier | --aide",
-    "Tient le combat : qui y est, l'ordre d'initiative, le tour, les PV et les états.",
-    "Sans commande, ouvre sa fenêtre et lit les commandes tapées (q pour quitter) ;",
-    "avec des commandes, les applique comme tapées, affiche le tableau et s'arrête.",
-    "Chaque commande est enregistrée avant que son effet soit montré : rien ne se perd.",
-    "",
-    "Commandes (c : numéro d'un combattant, V : nombre ou formule de dés) :",
-    "  A  Ak  xAk     liste des personnages ; l'entrée k entre ; x de l'entrée k",
-    "  cnV  n         initiative de c ; jette toutes les initiatives manquantes",
-    "  s              tour suivant (round, durée des états, rappels)",
-    "  c-V  c+V       dégâts (PV temporaires d'abord) ; soins (jusqu'au maximum)",
-    "  c++V           PV temporaires, selon les règles",
-    "  -V  c-         dégâts lancés une fois et mis en attente ; appliqués à c",
-    "  m  cmk  cmk+D  liste des états ; état k sur c (pour D rounds)",
-    "  cm-k  cr       retire l'état k de c ; c quitte le combat",
-    "  p  P           annule la dernière commande (jusqu'au début) ; la rétablit",
-};
-constexpr std::string_view options[] = {
-    "  --json           affiche l'état pour les scripts au lieu du tableau",
-    "  --nouveau        clôt le combat (gardé) et en commence un vide",
-    "  --historique     liste les combats de la table",
-    "  --verifier       lit toute la base pour y chercher un dommage",
-};
-constexpr std::string_view aide_fin[] = {
-    "",
-    "Statut : 0 ; 2 pour une option ou une commande refusée (rien n'est appliqué) ;",
-    "1 si un fichier, la base ou la sortie fait défaut.",
-};
-constexpr std::string_view refusee = "commande « {} » refusée : {}";
-constexpr std::string_view nouveau = "nouveau combat commencé ; le précédent est gardé (combat --historique)";
-constexpr std::string_view intacte = "la base {} est intacte : toutes ses pages ont été lues";
-constexpr std::string_view historique_vide = "aucun combat pour l'instant";
-constexpr std::string_view historique_ligne = "{} {}  {} → {}  {} combattants, round {}, {} commandes";
-constexpr std::string_view en_cours = "en cours";
-constexpr std::string_view journal = "Journal";
-constexpr std::string_view titre_fenetre = "Combat";
-constexpr char titre_banniere[] = "Combat : gestion des combattants";
-}  // namespace t
+namespace t = combat_textes;
 
 // The table's files, read again at each command: a file edited while the
 // fight goes on counts from the next command.

@@ -5,7 +5,7 @@
 // small part of the whole: the output, not the chance, sets the pace.
 
 #include "toolkit.h"
-#include "detail/dice.hpp"
+#include "detail/dice/dice.hpp"
 
 #include <benchmark/benchmark.h>
 

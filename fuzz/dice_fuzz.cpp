@@ -5,7 +5,7 @@
 // with its total and a JSON object that holds it, and has a mean between
 // those bounds; its exact law, when cheap, sums to 1 within those bounds
 // and gives the roll a chance.
-#include "detail/dice.hpp"
+#include "detail/dice/dice.hpp"
 
 #include <cmath>
 #include <cstddef>

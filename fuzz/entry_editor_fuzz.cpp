@@ -10,9 +10,9 @@
 // 1..7 included) and whether the history starts full of long lines; the
 // rest is typed.  Entries follow one another on the same history until the
 // keys are used up.
-#include "detail/entry_history.hpp"
-#include "detail/entry_keys.hpp"
-#include "detail/line_editor.hpp"
+#include "detail/entry/entry_history.hpp"
+#include "detail/entry/entry_keys.hpp"
+#include "detail/entry/line_editor.hpp"
 
 #include <array>
 #include <cstddef>

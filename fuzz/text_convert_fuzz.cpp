@@ -5,7 +5,7 @@
 // conversion that is all or nothing must give.  Input: one selector byte for
 // exp_iconv's pair of sets, then the text.
 #include "toolkit.h"
-#include "detail/latin1.hpp"
+#include "detail/text/latin1.hpp"
 
 #include <array>
 #include <cstddef>

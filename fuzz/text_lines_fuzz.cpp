@@ -5,7 +5,7 @@
 // byte for the stop character (0: line feed), one for getsfix's size, the
 // stream's bytes.
 #include "toolkit.h"
-#include "detail/text_lines.hpp"
+#include "detail/text/text_lines.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "toolkit.h"
 #include "calc_oracle.hpp"
 #include "capture.hpp"
-#include "detail/calc_number.hpp"
+#include "detail/calc/calc_number.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // starts, without starting any process; and the command text run by real
 // shells.
 #include "console_support.hpp"
-#include "detail/xterm_plan.hpp"
+#include "detail/relaunch/xterm_plan.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>

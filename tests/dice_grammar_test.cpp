@@ -4,7 +4,7 @@
 // the manual pages carry them, which this test checks line by line; and
 // the page gives each fault the text of the unit's catalogue.
 #include "toolkit.h"
-#include "detail/dice_grammar.hpp"
+#include "detail/dice/dice_grammar.hpp"
 
 #include "man_page.hpp"
 

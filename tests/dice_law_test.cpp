@@ -5,7 +5,7 @@
 // allowance of extra rolls.  Then the roller against the same laws, by
 // chi-square at fixed seeds: what is rolled follows what is announced.
 #include "toolkit.h"
-#include "detail/dice.hpp"
+#include "detail/dice/dice.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // numbers).  Portable: also built for Windows and run under Wine, where
 // the same seeds must give the same lines.
 #include "toolkit.h"
-#include "detail/dice.hpp"
+#include "detail/dice/dice.hpp"
 
 #include <gtest/gtest.h>
 

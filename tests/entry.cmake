@@ -11,7 +11,7 @@ toolkit_add_test(entry_terminal_test SOURCES entry_terminal_test.cpp DEPENDS ent
 toolkit_add_test(entry_tmux_test SOURCES entry_tmux_test.cpp DEPENDS entry_driver TIMEOUT 120)
 
 # The keys' table in the manual page is the line editor's own: the page
-# carries, between its markers, exactly the rows of detail/entry_keys.hpp.
+# carries, between its markers, exactly the rows of detail/entry/entry_keys.hpp.
 # The page is the same for every build: checked on Linux only.
 if(NOT WIN32)
   toolkit_add_test(entry_keys_doc_test SOURCES entry_keys_doc_test.cpp TIMEOUT 30)

@@ -3,9 +3,9 @@
 // the history out.  Every entry is also checked against the screen model:
 // the echo holds only characters, blanks and BS, never moves left of where
 // the entry started, and leaves the line on screen.
-#include "detail/entry_history.hpp"
-#include "detail/entry_keys.hpp"
-#include "detail/line_editor.hpp"
+#include "detail/entry/entry_history.hpp"
+#include "detail/entry/entry_keys.hpp"
+#include "detail/entry/line_editor.hpp"
 #include "entry_session.hpp"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // carries them as a table between its markers, which this test checks line
 // by line against the rows the editor is built from.  On a mismatch it
 // prints the lines the page should hold.
-#include "detail/entry_keys.hpp"
+#include "detail/entry/entry_keys.hpp"
 
 #include "man_page.hpp"
 

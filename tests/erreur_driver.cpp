@@ -14,7 +14,7 @@
 // to standard error as rest[...], which shows how many characters the pause
 // consumed.
 #include "toolkit.h"
-#include "detail/fatal.hpp"
+#include "detail/fault/fatal.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -8,14 +8,17 @@
 #   detail/posix/ detail/win_posix/   the folders CMake puts on the include
 #                            path, one per platform
 # Every other C or C++ source of the toolkit folder given as argument fails
-# the test on any preprocessor condition naming _WIN32, WIN32, _WIN64,
-# _MSC_VER, __MINGW32__, __MINGW64__ or __CYGWIN__.  Each such line is
-# printed.  The rule is first tried on a planted file, so that a scan that
+# the test on any preprocessor condition naming a system, a family of
+# systems or a system's compiler: Windows (_WIN32, WIN32, _WIN64, _MSC_VER,
+# __MINGW32__, __MINGW64__, __CYGWIN__), Linux (__linux__, __linux,
+# __gnu_linux__), Apple's (__APPLE__, __MACH__), the BSDs and other Unixes
+# (__unix__, __unix, __FreeBSD__, __NetBSD__, __OpenBSD__, __DragonFly__,
+# __sun, _AIX, __HAIKU__).  Each such line is printed.  The rule is first tried on a planted file, so that a scan that
 # can no longer see a condition fails too.
 set -euo pipefail
 toolkit=${1%/}
 
-names='(_WIN32|WIN32|_WIN64|_MSC_VER|__MINGW32__|__MINGW64__|__CYGWIN__)'
+names='(_WIN32|WIN32|_WIN64|_MSC_VER|__MINGW32__|__MINGW64__|__CYGWIN__|__linux__|__linux|__gnu_linux__|__APPLE__|__MACH__|__unix__|__unix|__FreeBSD__|__NetBSD__|__OpenBSD__|__DragonFly__|__sun|_AIX|__HAIKU__)'
 condition="^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif|elifdef|elifndef)([^A-Za-z0-9_].*)?[^A-Za-z0-9_]$names([^A-Za-z0-9_]|\$)"
 
 # Prints "file:line: text" for each condition outside the per-platform
@@ -35,15 +38,19 @@ scan() {
 # per-platform ones are not.
 planted=$(mktemp -d)
 trap 'rm -rf "$planted"' EXIT
-mkdir -p "$planted/detail/win_posix" "$planted/detail/posix"
+mkdir -p "$planted/detail/win_posix" "$planted/detail/posix" "$planted/detail/dice"
 printf '#if defined(_WIN32)\n#endif\n' >"$planted/shared.cpp"
+printf '#if defined(__linux__)\n#endif\n' >"$planted/detail/dice/roll.cpp"
+printf '#ifdef __APPLE__\n#endif\n' >"$planted/detail/dice/law.hpp"
 printf '#  ifdef _MSC_VER\n#endif\n' >"$planted/detail/shared.hpp"
 printf '#if 1\n#elif !defined(__MINGW32__)\n#endif\n' >"$planted/detail/other.h"
 for allowed in a_posix.cpp a_windows.hpp win_a.hpp detail/win_posix/a.h detail/posix/a.hpp; do
-  printf '#if defined(_WIN32)\n#endif\n' >"$planted/$allowed"
+  printf '#if defined(_WIN32)\n#endif\n#if defined(__linux__) || defined(__APPLE__)\n#endif\n' >"$planted/$allowed"
 done
 printf '// _WIN32 in a comment\nconst int WIN32_not_a_condition = 0;\n#if defined(_WIN320)\n#endif\n#ifndef WIN32_LEAN_AND_MEAN\n#endif\n' >"$planted/quiet.cpp"
-expected='detail/other.h:2:#elif !defined(__MINGW32__)
+expected='detail/dice/law.hpp:1:#ifdef __APPLE__
+detail/dice/roll.cpp:1:#if defined(__linux__)
+detail/other.h:2:#elif !defined(__MINGW32__)
 detail/shared.hpp:1:#  ifdef _MSC_VER
 shared.cpp:1:#if defined(_WIN32)'
 got=$(scan "$planted" | sort)

@@ -9,7 +9,7 @@
 
 #include "relaunch_delays_for_tests.hpp"
 
-#include "detail/relaunch_delays.hpp"
+#include "detail/relaunch/relaunch_delays.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 // runs on the way out of Erreur's exit, which status 0 then confirms.
 #include "toolkit.h"
 
-#include "detail/win_api.hpp"
+#include "detail/platform/win_api.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // an escape, so the tests do not depend on the encoding of this file.
 #include "support/bytes.hpp"
 #include "toolkit.h"
-#include "detail/latin1.hpp"
+#include "detail/text/latin1.hpp"
 #include "platform_seams.hpp"
 #include "capture.hpp"
 

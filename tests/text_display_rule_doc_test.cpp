@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The display rule is written once, in detail/latin1.hpp (display_rule); the
+// The display rule is written once, in detail/text/latin1.hpp (display_rule); the
 // manual page states it as a list of byte ranges, which this test reads and
 // holds against the conversion itself: every byte the page names does what
 // the page says, and the lone-byte rows leave no byte unsaid.
-#include "detail/latin1.hpp"
+#include "detail/text/latin1.hpp"
 
 #include "man_page.hpp"
 

@@ -2,7 +2,7 @@
 // Line reading from streams: fpurge, fclean, getsfix (through a driver
 // program, since it reads standard input), getsdyn and tabch_dyn.
 #include "toolkit.h"
-#include "detail/text_lines.hpp"
+#include "detail/text/text_lines.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>

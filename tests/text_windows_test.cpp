@@ -5,12 +5,12 @@
 // is written as an escape.
 #include "support/bytes.hpp"
 #include "toolkit.h"
-#include "detail/latin1.hpp"
-#include "detail/latin1_windows.hpp"
+#include "detail/text/latin1.hpp"
+#include "detail/text/latin1_windows.hpp"
 
 #include <gtest/gtest.h>
 
-#include "detail/win_api.hpp"
+#include "detail/platform/win_api.hpp"
 #include <io.h>
 
 #include <array>

@@ -7,7 +7,7 @@
 // goes to standard error, for the test's log.
 #include "toolkit.h"
 
-#include "detail/win_api.hpp"
+#include "detail/platform/win_api.hpp"
 
 #include <cstdio>
 

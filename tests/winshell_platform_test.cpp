@@ -5,7 +5,7 @@
 // behind exp_iconv.
 
 #include "toolkit.h"
-#include "detail/platform.hpp"
+#include "detail/platform/platform.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "toolkit.h"
 #include "capture.hpp"
 #include "temp_dir.hpp"
-#include "detail/path_component.hpp"
-#include "detail/shell_queries.hpp"
+#include "detail/platform/path_component.hpp"
+#include "detail/shell/shell_queries.hpp"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -5,11 +5,11 @@
 // scratch file that must leave no trace.
 
 #include "toolkit.h"
-#include "detail/shell_queries.hpp"
+#include "detail/shell/shell_queries.hpp"
 
 #include <gtest/gtest.h>
 
-#include "detail/win_api.hpp"
+#include "detail/platform/win_api.hpp"
 #include <io.h>
 
 #include <array>

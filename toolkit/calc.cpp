@@ -43,19 +43,19 @@
 //
 // Speed matters (a tool may evaluate every key typed): a call touches only
 // the table entries its text needs, nothing is cleared beforehand, and
-// numbers are read by a short exact path (detail/calc_number.hpp).  The
+// numbers are read by a short exact path (detail/calc/calc_number.hpp).  The
 // results are those of the first version, which laid the tokens out in a
 // table of slots and reduced it group by group, bit for bit: the tests and
 // the fuzz target hold the evaluator to a frozen copy of it.
 
 #include "toolkit.h"
 
-#include "detail/ascii.hpp"
-#include "detail/calc_number.hpp"
-#include "detail/latin1.hpp"
-#include "detail/calc_texts.hpp"
-#include "detail/pause.hpp"
-#include "detail/terminal_entry.hpp"
+#include "detail/text/ascii.hpp"
+#include "detail/calc/calc_number.hpp"
+#include "detail/text/latin1.hpp"
+#include "detail/calc/calc_texts.hpp"
+#include "detail/terminal/pause.hpp"
+#include "detail/terminal/terminal_entry.hpp"
 
 #include <array>
 #include <cassert>
@@ -71,7 +71,7 @@ namespace {
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
               "narrowing a double beyond the float range must give infinity, not undefined behaviour");
 
-// The calculator's texts (detail/calc_texts.hpp).
+// The calculator's texts (detail/calc/calc_texts.hpp).
 namespace texte = toolkit::detail::calc_texts;
 
 // The longest text accepted: an entry line.  Each '(' is one character, so

@@ -3,17 +3,17 @@
 // signature banner and fatal error reports.
 //
 // The banner converts its title and Erreur ends the program through the
-// internal pieces detail/latin1.hpp and detail/fatal.hpp, which the text and
+// internal pieces detail/text/latin1.hpp and detail/fault/fatal.hpp, which the text and
 // entry units use too: no unit below calls back into this one.
 
 #include "toolkit.h"
-#include "detail/fatal.hpp"
-#include "detail/latin1.hpp"
-#include "detail/console_texts.hpp"
-#include "detail/pause.hpp"
-#include "detail/relaunch_platform.hpp"
-#include "detail/system_error.hpp"
-#include "detail/xterm_plan.hpp"
+#include "detail/fault/fatal.hpp"
+#include "detail/text/latin1.hpp"
+#include "detail/terminal/console_texts.hpp"
+#include "detail/terminal/pause.hpp"
+#include "detail/relaunch/relaunch_platform.hpp"
+#include "detail/fault/system_error.hpp"
+#include "detail/relaunch/xterm_plan.hpp"
 
 #include <algorithm>
 #include <array>
@@ -56,8 +56,8 @@ extern "C" void Erreur(int type) {
 //   xterm -sb -rightbar -T <title> -bg <bg> -fg <fg> -e /bin/sh -ec <command text>
 // whose shell changes to the program's folder and runs it there; without
 // xterm, in the desktop's own terminal program.  The plan
-// (detail/xterm_plan.hpp) decides every text and argument; the platform
-// piece (detail/relaunch_platform.hpp) starts them and learns from the
+// (detail/relaunch/xterm_plan.hpp) decides every text and argument; the platform
+// piece (detail/relaunch/relaunch_platform.hpp) starts them and learns from the
 // program in the window that it came up.  When no window comes up the
 // program is started again directly, once, and says why.  A process started
 // by the relaunch, in a window or directly, goes on where it is, terminal
@@ -66,7 +66,7 @@ extern "C" void Erreur(int type) {
 
 namespace {
 
-// The relaunch's texts (detail/console_texts.hpp).
+// The relaunch's texts (detail/terminal/console_texts.hpp).
 using namespace toolkit::detail::console_texts;
 
 // The notice goes to another program: converted with linux_acc, the rule

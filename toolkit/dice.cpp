@@ -4,8 +4,8 @@
 //
 // The public functions only: each parses the caller's text once, then
 // rolls, formats or describes it through the internal pieces (the grammar
-// and the roller in detail/dice_roll.cpp, the statistics in
-// detail/dice_stats.cpp, both described in detail/dice.hpp).  A fault
+// and the roller in detail/dice/dice_roll.cpp, the statistics in
+// detail/dice/dice_stats.cpp, both described in detail/dice/dice.hpp).  A fault
 // found by the parser, or a stream that cannot be written, ends the call
 // before any die is drawn.
 //
@@ -14,11 +14,11 @@
 // formula, or the start of the number or modifier that breaks a limit.
 
 #include "toolkit.h"
-#include "detail/dice.hpp"
-#include "detail/dice_grammar.hpp"
-#include "detail/dice_texts.hpp"
-#include "detail/latin1.hpp"
-#include "detail/platform.hpp"
+#include "detail/dice/dice.hpp"
+#include "detail/dice/dice_grammar.hpp"
+#include "detail/dice/dice_texts.hpp"
+#include "detail/text/latin1.hpp"
+#include "detail/platform/platform.hpp"
 
 #include <cstdint>
 #include <cstdio>

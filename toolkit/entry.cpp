@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Keyboard entry: raw keys, the entry history and the entry modes, as
-// adapters over the keyboard entry piece (detail/terminal_entry.hpp, which
+// adapters over the keyboard entry piece (detail/terminal/terminal_entry.hpp, which
 // holds the terminal guard and its signal path) and the history piece
-// (detail/entry_history.hpp).
+// (detail/entry/entry_history.hpp).
 
 #include "toolkit.h"
-#include "detail/entry_history.hpp"
-#include "detail/entry_keys.hpp"
-#include "detail/terminal_entry.hpp"
+#include "detail/entry/entry_history.hpp"
+#include "detail/entry/entry_keys.hpp"
+#include "detail/terminal/terminal_entry.hpp"
 
 extern "C" int getch(void) { return toolkit::detail::read_key(); }
 

@@ -6,8 +6,8 @@
 // one), which keeps r * n / 2147483648.0 strictly below n.
 
 #include "toolkit.h"
-#include "detail/platform.hpp"
-#include "detail/platform_calls.hpp"
+#include "detail/platform/platform.hpp"
+#include "detail/platform/platform_calls.hpp"
 
 #include <cmath>
 #include <cstdint>

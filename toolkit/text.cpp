@@ -3,9 +3,9 @@
 // conversion through iconv, substring positions and cutting, stream lines.
 //
 // The display conversion itself (its rule, written down once, and its
-// bounds) is the internal piece detail/latin1.hpp, which the console unit
+// bounds) is the internal piece detail/text/latin1.hpp, which the console unit
 // and the fatal path use too; failures that end the program go through the
-// fatal path (detail/fatal.hpp).  This unit calls no other unit.
+// fatal path (detail/fault/fatal.hpp).  This unit calls no other unit.
 //
 // Size limits kept by callers (terminator included): acc converts into 4096
 // bytes, putsacc takes a 512-byte message, index_ch searches 4096 bytes and
@@ -14,11 +14,11 @@
 // buffer.
 
 #include "toolkit.h"
-#include "detail/fatal.hpp"
-#include "detail/latin1.hpp"
-#include "detail/platform_calls.hpp"
-#include "detail/text_lines.hpp"
-#include "detail/text_texts.hpp"
+#include "detail/fault/fatal.hpp"
+#include "detail/text/latin1.hpp"
+#include "detail/platform/platform_calls.hpp"
+#include "detail/text/text_lines.hpp"
+#include "detail/text/text_texts.hpp"
 
 #include <iconv.h>
 

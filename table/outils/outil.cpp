@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "table/outils/outil.hpp"
 
+#include "table/ecran/ecran.hpp"
 #include "table/socle/textes.hpp"
 
 #include "toolkit.h"
@@ -129,6 +130,16 @@ void aide_options(bool avec_graine, std::span<const std::string_view> propres) {
     ligne(t::option_aide);
 }
 
+void aide_grammaire(std::span<const std::string_view> usage, std::span<const forme_saisie> grammaire, int colonne,
+                    bool avec_graine, std::span<const std::string_view> options,
+                    std::span<const std::string_view> fin) {
+    for (const auto l : usage) ligne(l);
+    for (const forme_saisie &f : grammaire) ligne("  " + ajuster(f.forme, colonne) + " " + std::string{f.sens});
+    aide_options(avec_graine, options);
+    for (const auto l : fin) ligne(l);
+    vider();
+}
+
 bool entrees_en_flux() {
     struct stat st {};
     if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
@@ -154,6 +165,13 @@ void ouvrir_fenetre(int argc, char *argv[], const char *titre, const char *banni
     std::vector<char *> args(argv, argv + argc);
     args.push_back(nullptr);
     Titre(argc, args.data(), titre, banniere, couleurs);
+}
+
+void ouvrir_fenetre_armes(int argc, char *argv[], const char *titre, const char *banniere, const char *couleurs,
+                          Base &base, std::span<const std::string_view> rappel) {
+    ouvrir_fenetre(argc, argv, titre, banniere, couleurs);
+    en_fenetre([&] { base.verifier(); });
+    for (const auto l : rappel) ligne(l);
 }
 
 void invite(char *saisie, char *(*lire)(char *, int)) {

@@ -141,6 +141,12 @@ int principal(int argc, char *argv[], const Programme &p, Aide &&aide, Travail &
 // them), then the help itself.
 void aide_options(bool avec_graine, std::span<const std::string_view> propres);
 
+// The help of a weapon tool: its usage, one line per form of its entries'
+// grammar (the form in a column of `colonne` characters, then its sense),
+// its options after the shared ones, and its last lines.
+void aide_grammaire(std::span<const std::string_view> usage, std::span<const forme_saisie> grammaire, int colonne,
+                    bool avec_graine, std::span<const std::string_view> options, std::span<const std::string_view> fin);
+
 // A refused entry, with the place of the fault when there is one.
 std::string refus(std::string_view entree, const erreur_saisie &e);
 
@@ -264,6 +270,27 @@ int chaque_entree(F &&f, apres_base_abimee apres, bool sans_blancs = false) {
 // the terminal program that startxterm starts.)
 void hors_fenetre();
 
+// Where a weapon tool's entries come from, each source given its own
+// work: the command line, a stream (one entry a line), --json alone, or
+// else the window (which never returns).
+template <class Arguments, class Flux, class JsonSeul, class Session>
+int selon_la_source(const Options &o, Arguments &&arguments, Flux &&flux, JsonSeul &&json_seul, Session &&session) {
+    if (!o.entrees.empty()) {
+        hors_fenetre();
+        return arguments();
+    }
+    if (!o.fenetre && entrees_en_flux()) {
+        hors_fenetre();
+        return flux();
+    }
+    if (o.json) {
+        hors_fenetre();
+        return json_seul();
+    }
+    session();
+    return statut_ok;
+}
+
 // In the window of a weapon tool: a refused entry, with a caret under the
 // place of the fault when there is one.
 void refus_en_fenetre(const erreur_saisie &e);
@@ -303,6 +330,12 @@ std::optional<pret_de<V>> acceptee(V &&v, std::string_view entree, bool fenetre)
 // with its title, banner and colours.
 void ouvrir_fenetre(int argc, char *argv[], const char *titre, const char *banniere, const char *couleurs);
 
+// A weapon tool's window opened as ouvrir_fenetre does; the whole database
+// read once (a damaged one ends the program once said; each entry then
+// reads only its pages), then the reminder of its entries.
+void ouvrir_fenetre_armes(int argc, char *argv[], const char *titre, const char *banniere, const char *couleurs,
+                          Base &base, std::span<const std::string_view> rappel);
+
 // In the window: the prompt, then a line typed with the program's entry
 // mode lire (q ends the program).
 void invite(char *saisie, char *(*lire)(char *, int));
@@ -316,6 +349,14 @@ struct DonneesArmes {
 
     explicit DonneesArmes(const std::filesystem::path &dossier);
     const arme_prete *arme(std::optional<int> numero) const;
+};
+
+// What a weapon tool's entry is checked against: the table's files and the
+// shared state, as they are now.
+struct ContexteArmes {
+    DonneesArmes d;
+    Scene scene;
+    ContexteArmes(const std::filesystem::path &dossier, Base &base) : d{dossier}, scene{base.scene()} {}
 };
 
 }  // namespace table::outil

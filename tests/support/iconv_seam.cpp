@@ -3,7 +3,7 @@
 // replaceable through its switch, so that its failure path can be reached.
 #include "platform_seams.hpp"
 
-#include "detail/platform_calls.hpp"
+#include "detail/platform/platform_calls.hpp"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Test seams over the toolkit's platform calls (detail/platform_calls.hpp):
+// Test seams over the toolkit's platform calls (detail/platform/platform_calls.hpp):
 // the test programs that link the object library toolkit_test_seams get
 // these objects' versions of the calls, which follow the switches below,
 // instead of the library's own.  Never part of the shipped library; a test

@@ -5,7 +5,7 @@
 // on Linux only).
 #include "platform_seams.hpp"
 
-#include "detail/platform_calls.hpp"
+#include "detail/platform/platform_calls.hpp"
 
 #include <sys/time.h>
 

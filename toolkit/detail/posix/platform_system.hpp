@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The platform layer on POSIX systems (included through detail/platform.hpp;
+// The platform layer on POSIX systems (included through detail/platform/platform.hpp;
 // this folder is on the include path of those builds only): the system's
 // own terminal, descriptor and clock headers, and the C library's generator.
 #pragma once

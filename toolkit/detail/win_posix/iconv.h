@@ -4,4 +4,4 @@
 // path of Windows builds only.
 #pragma once
 
-#include "detail/platform.hpp"
+#include "detail/platform/platform.hpp"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The platform layer on Windows (included through detail/platform.hpp; this
+// The platform layer on Windows (included through detail/platform/platform.hpp; this
 // folder is on the include path of Windows builds only).
 #pragma once
 
