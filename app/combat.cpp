@@ -28,9 +28,13 @@
 
 #include "toolkit.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +86,51 @@ int lignes_terminal() {
     struct winsize w {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0) return w.ws_row;
     return 24;
+}
+
+volatile std::sig_atomic_t taille_changee = 0;
+extern "C" void noter_taille(int) { taille_changee = 1; }
+
+// Waits for a key (left unread for the entry mode) without a busy loop: a
+// look each second at the database's version, the terminal's size change
+// interrupting the wait.  False when the window must be drawn again
+// first.  The terminal is left as found, however the wait ends.
+bool attendre_une_touche(table::Base &base) {
+    struct termios avant {};
+    if (tcgetattr(STDIN_FILENO, &avant) != 0) return true;
+    struct sigaction sa {};
+    sa.sa_handler = noter_taille;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: poll is interrupted
+    termios brut = avant;
+    brut.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    brut.c_cc[VMIN] = 1;
+    brut.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &brut);
+    long long version = 0;
+    try {
+        version = base.version_donnees();
+    } catch (const table::Erreur &) {}
+    bool touche = true;
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int n = ::poll(&p, 1, 1000);
+        if (n > 0) break;
+        if (taille_changee) {
+            taille_changee = 0;
+            touche = false;
+            break;
+        }
+        if (n < 0 && errno != EINTR) break;
+        try {
+            if (base.version_donnees() != version) {
+                touche = false;
+                break;
+            }
+        } catch (const table::Erreur &) {}
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &avant);
+    return touche;
 }
 
 // In the window, a damaged database ends the program (status 1) once its
@@ -140,6 +189,9 @@ int lignes_terminal() {
         ecrire(ecran);
         vider();
         char saisie[TOOLKIT_LIGNE_SIZE];
+        // Until a key comes, the window follows other writers' commits and
+        // the terminal's size: drawn again with no key.
+        if (!attendre_une_touche(base)) continue;
         nomajloc_gestion_combattant(saisie, 1);  // q ends the program, everything committed
         messages.clear();
         message_erreur = false;

@@ -406,6 +406,21 @@ TEST_F(Combat, TheFolderIsMadeOnFirstUseWithTheExampleData) {
 // ---------------------------------------------------------------------------
 // A fight played in a real terminal.
 
+// Another writer's commit shows in the window with no key typed.
+TEST_F(Combat, TheWindowShowsAnotherWritersChangeWithNoKey) {
+    pty_process p{args({}, dossier.path()), opts};
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    ASSERT_TRUE(p.wait_raw()) << p.output();
+    p.take_output();
+    ASSERT_TRUE(run({"A3"}).status.ok());
+    EXPECT_TRUE(p.wait_for("Grand Ogre")) << "no redraw without a key: [" << p.output() << "]";
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    const auto fin = p.finish();
+    EXPECT_TRUE(fin.ok()) << describe(fin);
+    EXPECT_EQ(p.settings().c_lflag, p.initial_settings().c_lflag) << "the terminal left as found";
+}
+
 TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     pty_process p{args({}, dossier.path()), opts};
     const auto tape = [&](const std::string &touches, const std::string &attendu) {

@@ -434,6 +434,11 @@ long long Base::combat_courant() {
     return r.ligne() ? r.entier(0) : 0;
 }
 
+long long Base::version_donnees() {
+    Requete r{*this, "PRAGMA data_version"};
+    return r.ligne() ? r.entier(0) : 0;
+}
+
 Scene Base::scene() {
     exec("BEGIN");
     try {

@@ -173,6 +173,10 @@ public:
     void poser_arme_courante(std::optional<int> arme);
 
     const std::filesystem::path &fichier() const { return fichier_; }
+    // A number that changes when another connection commits to the
+    // database (PRAGMA data_version): a window sees other writers by it.
+    long long version_donnees();
+
     sqlite3 *connexion() { return db_; }
 
     // Reads every page of the file: throws ErreurBaseAbimee, after keeping
