@@ -206,21 +206,12 @@ std::vector<std::string> montrer(const table::saisie_armes &s, const Contexte &c
 // The change an entry makes to the shared state, as one command of the
 // fight's journal (combat's undo takes it back), in the transaction given.
 void appliquer(table::Transaction &tr, const table::saisie_armes &s, const Contexte &c) {
-    table::Scene scene = tr.scene();
-    std::string texte;
-    if (s.commande == table::commande_armes::defense) {
-        scene.defense_adverse = s.valeur;
-        texte = s.valeur ? table::remplir(t::journal_defense, {std::to_string(*s.valeur)})
-                         : std::string{t::journal_defense_effacee};
-    } else if (s.commande == table::commande_armes::courante) {
-        scene.arme = s.valeur;
+    if (s.commande == table::commande_armes::defense) table::poser_defense_adverse(tr, s.valeur);
+    if (s.commande == table::commande_armes::courante) {
         const table::arme_prete *a = c.d.arme(s.valeur);
-        texte = a != nullptr ? table::remplir(t::journal_arme, {std::to_string(a->a.numero), a->a.nom})
-                             : std::string{t::journal_arme_effacee};
-    } else {
-        return;
+        table::poser_arme_courante(tr, s.valeur,
+                                   a != nullptr ? std::optional<std::string_view>{a->a.nom} : std::nullopt);
     }
-    tr.enregistrer(texte, texte, scene);
 }
 
 bool change(const table::saisie_armes &s) {

@@ -66,8 +66,4 @@ inline constexpr std::string_view defense_posee = "Défense adverse : {}.";
 inline constexpr std::string_view defense_effacee = "Défense adverse oubliée.";
 inline constexpr std::string_view arme_posee = "Arme courante : {} {}.";
 inline constexpr std::string_view arme_effacee = "Plus d'arme courante.";
-inline constexpr std::string_view journal_defense = "défense adverse : {}";
-inline constexpr std::string_view journal_defense_effacee = "défense adverse oubliée";
-inline constexpr std::string_view journal_arme = "arme courante : {} {}";
-inline constexpr std::string_view journal_arme_effacee = "plus d'arme courante";
 }  // namespace armes_textes

@@ -129,7 +129,11 @@ TEST_F(TableV1, ANewCommandAfterTheUpgradeIsKeptAndUndoneLikeAnyOther) {
     {
         Base base{dossier.path()};
         avant = base.scene();
-        base.modifier("1-5", "Aldéric subit 5 dégâts", [](Scene &s) { s.trouver(1)->pv -= 5; });
+        Transaction t{base};
+        Scene s = t.scene();
+        s.trouver(1)->pv -= 5;
+        t.enregistrer("1-5", "Aldéric subit 5 dégâts", s);
+        t.valider();
     }
     Base base{dossier.path()};  // opened again: nothing more to migrate
     EXPECT_EQ(base.scene().trouver(1)->pv, 27);

@@ -296,7 +296,11 @@ TEST(Table, PendingDamageIsRolledOnceAndAppliedTargetAfterTarget) {
     EXPECT_EQ(t.combattant(2).pv, std::max(0LL, 40 - attente->valeur));
     EXPECT_EQ(t.combattant(3).pv, std::max(0LL, 40 - attente->valeur));
     // What attaque leaves pending is applied the same way.
-    t.base->poser_degats_en_attente(6, "attaque : épée longue");
+    {
+        Transaction tr{*t.base};
+        poser_degats_en_attente(tr, 6, "attaque : épée longue");
+        tr.valider();
+    }
     t("1-");
     EXPECT_EQ(t.combattant(1).pv, 24);
     // A new turn drops it.
@@ -329,8 +333,16 @@ TEST(Table, EveryKindOfCommandIsUndoneExactlyAndRedone) {
     }
     // The shared values go through the journal too.
     const Scene avant = t.scene();
-    t.base->poser_defense_adverse(17);
-    t.base->poser_arme_courante(2);
+    {
+        Transaction tr{*t.base};
+        poser_defense_adverse(tr, 17);
+        tr.valider();
+    }
+    {
+        Transaction tr{*t.base};
+        poser_arme_courante(tr, 2, "Rapière");
+        tr.valider();
+    }
     EXPECT_EQ(t.scene().defense_adverse, 17);
     t("p");
     t("p");
@@ -397,7 +409,11 @@ TEST(Table, TwoConnectionsSeeEachOthersChangesAndLoseNone) {
     Base autre{t.dossier.path()};
     t("A1");
     EXPECT_EQ(autre.scene().combattants.size(), 1u);
-    autre.poser_degats_en_attente(9, "attaque");
+    {
+        Transaction tr{autre};
+        poser_degats_en_attente(tr, 9, "attaque");
+        tr.valider();
+    }
     EXPECT_EQ(t.scene().degats->valeur, 9);
     t("1-");
     EXPECT_EQ(autre.scene().trouver(1)->pv, 21);

@@ -476,30 +476,26 @@ std::vector<ResumeCombat> Base::historique() {
     return r;
 }
 
-void Base::modifier(std::string_view commande, std::string_view texte, const std::function<void(Scene &)> &f) {
-    Transaction t{*this};
+void poser_degats_en_attente(Transaction &t, long long valeur, std::string_view source) {
     Scene s = t.scene();
-    f(s);
-    t.enregistrer(commande, texte, s);
-    t.valider();
+    s.degats = DegatsEnAttente{valeur, std::string{source}, false, {}};
+    t.enregistrer(source, remplir(textes::journal_degats, {std::to_string(valeur), source}), s);
 }
 
-std::optional<DegatsEnAttente> Base::degats_en_attente() { return scene().degats; }
-std::optional<int> Base::defense_adverse() { return scene().defense_adverse; }
-std::optional<int> Base::arme_courante() { return scene().arme; }
+void poser_defense_adverse(Transaction &t, std::optional<int> defense) {
+    Scene s = t.scene();
+    s.defense_adverse = defense;
+    const std::string texte = defense ? remplir(textes::journal_defense, {std::to_string(*defense)})
+                                      : std::string{textes::journal_defense_oubliee};
+    t.enregistrer(texte, texte, s);
+}
 
-void Base::poser_degats_en_attente(long long valeur, std::string_view source) {
-    modifier(source, "dégâts en attente : " + std::to_string(valeur) + " (" + std::string{source} + ")", [&](Scene &s) {
-        s.degats = DegatsEnAttente{valeur, std::string{source}, false, {}};
-    });
-}
-void Base::poser_defense_adverse(std::optional<int> defense) {
-    modifier("défense adverse", defense ? "défense adverse : " + std::to_string(*defense) : "défense adverse effacée",
-             [&](Scene &s) { s.defense_adverse = defense; });
-}
-void Base::poser_arme_courante(std::optional<int> arme) {
-    modifier("arme", arme ? "arme courante : " + std::to_string(*arme) : "plus d'arme courante",
-             [&](Scene &s) { s.arme = arme; });
+void poser_arme_courante(Transaction &t, std::optional<int> numero, std::optional<std::string_view> nom) {
+    Scene s = t.scene();
+    s.arme = numero;
+    const std::string texte = numero && nom ? remplir(textes::journal_arme, {std::to_string(*numero), *nom})
+                                            : std::string{textes::journal_sans_arme};
+    t.enregistrer(texte, texte, s);
 }
 
 // ---------------------------------------------------------------------------

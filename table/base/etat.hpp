@@ -14,7 +14,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -160,18 +159,6 @@ public:
     long long combat_courant();
     std::vector<ResumeCombat> historique();
 
-    // One change as one committed transaction, through the journal (so
-    // that combat's undo takes it back): f changes the scene.
-    void modifier(std::string_view commande, std::string_view texte, const std::function<void(Scene &)> &f);
-
-    // The values shared by combat, attaque and armes.
-    std::optional<DegatsEnAttente> degats_en_attente();
-    void poser_degats_en_attente(long long valeur, std::string_view source);
-    std::optional<int> defense_adverse();
-    void poser_defense_adverse(std::optional<int> defense);
-    std::optional<int> arme_courante();
-    void poser_arme_courante(std::optional<int> arme);
-
     const std::filesystem::path &fichier() const { return fichier_; }
     // A number that changes when another connection commits to the
     // database (PRAGMA data_version): a window sees other writers by it.
@@ -198,6 +185,15 @@ private:
     sqlite3 *db_ = nullptr;
     long long combat_ = 0;
 };
+
+// The values combat, attaque and armes share, each change one command of
+// the fight's journal (so that combat's undo takes it back), made in the
+// transaction given: the only way they are written, by the programs and
+// their tests alike.
+void poser_degats_en_attente(Transaction &t, long long valeur, std::string_view source);
+void poser_defense_adverse(Transaction &t, std::optional<int> defense);
+// The weapon by its number in armes.toml and its name; none: no weapon.
+void poser_arme_courante(Transaction &t, std::optional<int> numero, std::optional<std::string_view> nom);
 
 // Moves a damaged database (and its journal) aside under a new name that
 // no file has; gives the new name.  Throws Erreur when it cannot.

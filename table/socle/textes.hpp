@@ -65,6 +65,12 @@ inline constexpr std::string_view base_abimee_non_deplacee =
     "puis relancez combat pour commencer une nouvelle table";
 inline constexpr std::string_view base_trop_recente =
     "la base {} vient d'une version plus récente de combat (version {}) : elle n'est pas modifiée";
+// The journal's lines for the values combat, attaque and armes share.
+inline constexpr std::string_view journal_degats = "dégâts en attente : {} ({})";
+inline constexpr std::string_view journal_defense = "défense adverse : {}";
+inline constexpr std::string_view journal_defense_oubliee = "défense adverse oubliée";
+inline constexpr std::string_view journal_arme = "arme courante : {} {}";
+inline constexpr std::string_view journal_sans_arme = "plus d'arme courante";
 inline constexpr std::string_view base_etrangere =
     "le fichier {} n'est pas une base de combat (il vient d'un autre programme) : il n'est pas modifié";
 
