@@ -314,17 +314,18 @@ int flux(table::Base &base, const fs::path &dossier, bool json_demande) {
     const int statut = chaque_entree(
         [&](std::string_view l) {
             const auto s = accepter(l, dossier, base, false);
-            if (!s) return;
+            if (!s) return suite_entree::refusee;
             const Contexte c{dossier, base};
             const auto lignes = montrer(*s, c, vue);
             vue_faite = true;
-            if (json_demande) return;
+            if (json_demande) return suite_entree::lire;
             ligne("> " + std::string{l});
             for (const auto &x : lignes) ligne(x);
             vider();
+            return suite_entree::lire;
         },
         apres_base_abimee::lire_la_suite);
-    if (json_demande && statut == statut_ok) {
+    if (json_demande && statut != statut_echec) {
         const Contexte c{dossier, base};
         if (!vue_faite) vue = Vue{toutes_evaluees(c), false};
         ligne(en_json(c, vue).dump());

@@ -21,6 +21,7 @@
 #include "attaque_textes.hpp"
 
 #include "table/base/dossier.hpp"
+#include "table/regles/combat.hpp"
 #include "table/socle/erreur.hpp"
 #include "table/outils/outil.hpp"
 #include "table/socle/textes.hpp"
@@ -112,14 +113,20 @@ struct Coup {
     std::vector<table::resultat_attaque> r;
     std::optional<long long> attente;
     std::string source;
+    bool rate = false;                // every roll missed
+    bool critique = false;            // a critical hit among them
+    std::vector<std::string> suites;  // what it did to the pending damage, once recorded
 };
 
 Coup rouler(const Prete &p, const Contexte &c) {
-    Coup coup{p, {}, std::nullopt, {}};
+    Coup coup{p, {}, std::nullopt, {}, true, false, {}};
     long long somme = 0;
     bool touche = false;
     for (int i = 0; i < p.a.saisie.nombre; ++i) {
         coup.r.push_back(table::resoudre(p.a, c.ctx));
+        const table::issue issue = coup.r.back().resultat;
+        coup.rate = coup.rate && (issue == table::issue::rate || issue == table::issue::echec_critique);
+        coup.critique = coup.critique || issue == table::issue::critique;
         if (coup.r.back().degats) {
             somme += *coup.r.back().degats;
             touche = true;
@@ -197,6 +204,8 @@ std::vector<std::string> lignes(const Coup &c) {
     }
     out.push_back(ch);
     if (c.attente) out.push_back(table::remplir(t::en_attente, {std::to_string(*c.attente)}));
+    for (const auto &l : c.suites)
+        for (const auto &x : table::plier(l, table::colonnes_ecran - 3)) out.push_back("  " + x);
     return out;
 }
 
@@ -241,14 +250,20 @@ void objets(const Coup &c, const Contexte &ctx, json &liste) {
 
 // The pending damage of the entries, each recorded as one command of the
 // fight's journal (so that combat's undo takes it back), all in one
-// transaction committed before anything is shown.
-void enregistrer(table::Base &base, const std::vector<const Coup *> &coups) {
+// transaction committed before anything is shown: a hit leaves its damage
+// pending, a miss leaves nothing pending.
+void enregistrer(table::Base &base, const std::vector<Coup *> &coups) {
     bool rien = true;
-    for (const Coup *c : coups) rien = rien && !c->attente;
+    for (const Coup *c : coups) rien = rien && !c->attente && !c->rate;
     if (rien) return;
     table::Transaction tr{base};
-    for (const Coup *c : coups)
-        if (c->attente) table::poser_degats_en_attente(tr, *c->attente, c->source);
+    for (Coup *c : coups) {
+        if (!c->attente && !c->rate) continue;
+        table::Scene s = tr.scene();
+        table::Effet e = table::attente_d_attaque(s, c->attente, c->critique, c->source);
+        if (e.change) tr.enregistrer(c->source, e.journal, s);
+        c->suites = std::move(e.lignes);
+    }
     tr.valider();
 }
 
@@ -264,8 +279,8 @@ int arguments(table::Base &base, const fs::path &dossier, const Options &o) {
     if (!pretes) return statut_refus;
     std::vector<Coup> coups;
     for (const Prete &p : *pretes) coups.push_back(rouler(p, c));
-    std::vector<const Coup *> tous;
-    for (const Coup &x : coups) tous.push_back(&x);
+    std::vector<Coup *> tous;
+    for (Coup &x : coups) tous.push_back(&x);
     enregistrer(base, tous);
     json liste = json::array();
     for (const Coup &x : coups) {
@@ -288,16 +303,17 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
         [&](std::string_view l) {
             const Contexte c{dossier, base};
             const auto p = acceptee(preparer_entree(l, c, m), l, false);
-            if (!p) return;
-            const Coup coup = rouler(*p, c);
+            if (!p) return suite_entree::refusee;
+            Coup coup = rouler(*p, c);
             enregistrer(base, {&coup});
             if (en_json) {
                 objets(coup, c, liste);
-                return;
+                return suite_entree::lire;
             }
             ligne("> " + std::string{l});
             for (const auto &x : lignes(coup)) ligne(x);
             vider();
+            return suite_entree::lire;
         },
         apres_base_abimee::lire_la_suite);
     if (en_json) ligne(reponse(std::move(liste)));
@@ -328,7 +344,7 @@ int flux(table::Base &base, const fs::path &dossier, bool en_json) {
             const Contexte c{dossier, base};
             const auto p = acceptee(preparer_entree(saisie, c, m), saisie, true);
             if (!p) return;
-            const Coup coup = rouler(*p, c);
+            Coup coup = rouler(*p, c);
             enregistrer(base, {&coup});
             for (const auto &l : lignes(coup)) ligne(l);
         });

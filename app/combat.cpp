@@ -29,9 +29,13 @@
 #include "app/suite.hpp"
 #include "toolkit.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +87,51 @@ int lignes_terminal() {
     struct winsize w {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) == 0 && w.ws_row > 0) return w.ws_row;
     return 24;
+}
+
+volatile std::sig_atomic_t taille_changee = 0;
+extern "C" void noter_taille(int) { taille_changee = 1; }
+
+// Waits for a key (left unread for the entry mode) without a busy loop: a
+// look each second at the database's version, the terminal's size change
+// interrupting the wait.  False when the window must be drawn again
+// first.  The terminal is left as found, however the wait ends.
+bool attendre_une_touche(table::Base &base) {
+    struct termios avant {};
+    if (tcgetattr(STDIN_FILENO, &avant) != 0) return true;
+    struct sigaction sa {};
+    sa.sa_handler = noter_taille;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: poll is interrupted
+    termios brut = avant;
+    brut.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    brut.c_cc[VMIN] = 1;
+    brut.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &brut);
+    long long version = 0;
+    try {
+        version = base.version_donnees();
+    } catch (const table::Erreur &) {}
+    bool touche = true;
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int n = ::poll(&p, 1, 1000);
+        if (n > 0) break;
+        if (taille_changee) {
+            taille_changee = 0;
+            touche = false;
+            break;
+        }
+        if (n < 0 && errno != EINTR) break;
+        try {
+            if (base.version_donnees() != version) {
+                touche = false;
+                break;
+            }
+        } catch (const table::Erreur &) {}
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &avant);
+    return touche;
 }
 
 // In the window, a damaged database ends the program (status 1) once its
@@ -149,6 +198,9 @@ int lignes_terminal() {
         ecrire(ecran);
         vider();
         char saisie[TOOLKIT_LIGNE_SIZE];
+        // Until a key comes, the window follows other writers' commits and
+        // the terminal's size: drawn again with no key.
+        if (!attendre_une_touche(base)) continue;
         nomajloc_gestion_combattant(saisie, 1);  // q ends the program, everything committed
         messages.clear();
         message_erreur = false;
@@ -178,13 +230,17 @@ int flux(table::Base &base, const std::filesystem::path &dossier, bool en_json) 
                 vider();
             } catch (const table::ErreurCommande &e) {
                 dire_erreur(table::remplir(t::refusee, {l, e.what()}));
+                return suite_entree::refusee;
             }
+            return suite_entree::lire;
         },
         apres_base_abimee::arreter, true);
-    if (statut != statut_ok) return statut;
+    // The table as it stands, also after a refused line (the others are
+    // applied); not when the table could not be written or read.
+    if (statut == statut_echec) return statut;
     afficher_tableau(base, en_json);
     vider();
-    return statut_ok;
+    return statut;
 }
 
 // Commands of the command line: all read first, then applied in one

@@ -24,6 +24,8 @@ inline constexpr std::string_view aide[] = {
     "  -V  c-         dégâts lancés une fois et mis en attente ; appliqués à c",
     "  m  cmk  cmk+D  liste des états ; état k sur c (pour D rounds)",
     "  cm-k  cr       retire l'état k de c ; c quitte le combat",
+    "  cg  ci         c quitte son groupe ; tout sur c, notes comprises",
+    "  cj  cjN        jet contre la mort de c (PJ à 0 PV) : lancé, ou jet physique N",
     "  p  P           annule la dernière commande (jusqu'au début) ; la rétablit",
 };
 inline constexpr std::string_view options[] = {

@@ -245,7 +245,7 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     std::istringstream lines{ok.out};
     std::vector<std::string> l;
     for (std::string x; std::getline(lines, x);) l.push_back(x);
-    ASSERT_GE(l.size(), 14u) << ok.out;
+    ASSERT_GE(l.size(), 16u) << ok.out;
     EXPECT_EQ(l[0], "dé physique : 14 + 5 = 19 contre 15 : touché, 9 dégâts");
     EXPECT_EQ(l[1], "  dégâts : 9");
     EXPECT_EQ(l[2], "  chance de toucher 55 % (critique 5 %), dégâts moyens 4,95 par attaque");
@@ -253,14 +253,18 @@ TEST_F(table_tools, attaque_prints_each_attack_with_its_odds) {
     EXPECT_EQ(std::vector<std::string>(l.begin() + 4, l.begin() + 8),
               std::vector<std::string>(l.begin(), l.begin() + 4))
         << "an empty entry repeats the last attack";
-    EXPECT_EQ(l[8].rfind("1d20 avec désavantage : ", 0), 0u) << l[8];
-    EXPECT_NE(l[8].find(" - 2 = "), std::string::npos) << l[8];
+    EXPECT_EQ(l[8], "  remplace 9 dégâts en attente qui n'ont touché personne (attaque 14+5/15*9)")
+        << "the first 9 hit nobody: the second says it replaces them";
+    EXPECT_EQ(l[9].rfind("1d20 avec désavantage : ", 0), 0u) << l[9];
+    EXPECT_NE(l[9].find(" - 2 = "), std::string::npos) << l[9];
     // Both dice must reach 17: (4/20)^2, a crit when both show 20; no damage
     // asked and a bonus of its own: the sword plays no part.
-    EXPECT_EQ(l[9], "  chance de toucher 4 % (critique 0,25 %)");
-    EXPECT_EQ(l[10], "3 attaques à +5 contre 15 (1d20) :");
-    EXPECT_EQ(l[11].rfind("  1. ", 0), 0u);
-    EXPECT_EQ(l[14].rfind("  touchées ", 0), 0u) << l[14];
+    EXPECT_EQ(l[10], "  chance de toucher 4 % (critique 0,25 %)");
+    EXPECT_EQ(l[11], "  raté : les 9 dégâts en attente (attaque 14+5/15*9) sont effacés")
+        << "a miss leaves nothing pending";
+    EXPECT_EQ(l[12], "3 attaques à +5 contre 15 (1d20) :");
+    EXPECT_EQ(l[13].rfind("  1. ", 0), 0u);
+    EXPECT_EQ(l[16].rfind("  touchées ", 0), 0u) << l[16];
     EXPECT_NE(ok.out.find("(13,05 pour les 3)"), std::string::npos) << ok.out;
     fits_80_columns(ok.out);
 }
@@ -379,14 +383,14 @@ TEST_F(table_tools, bad_files_are_said_with_file_line_and_key_and_change_nothing
 
 TEST_F(table_tools, entries_read_from_a_pipe_one_a_line) {
     const piped_result a = armes({}, "a15\r\ns2\nx\nm\n");
-    ASSERT_TRUE(a.status.ok()) << describe(a.status) << a.err;
+    ASSERT_TRUE(a.status.ok(2)) << "a line refused, the others applied: " << describe(a.status) << a.err;
     EXPECT_EQ(a.err, "armes : entrée « x » refusée en position 1 : caractère inattendu « x »\n");
     EXPECT_EQ(a.out.rfind("> a15\nDéfense adverse : 15.\n> s2\nArme courante : 2 Rapière.\n", 0), 0u) << a.out;
     EXPECT_NE(a.out.find("> m\nDéfense adverse : 15 ; arme courante : 2 Rapière\n"), std::string::npos) << a.out;
     EXPECT_NE(a.out.find("*  2 Rapière "), std::string::npos) << "the current weapon marked: " << a.out;
 
     const piped_result r = attaque({}, "14+5/15*9\r\n\n5/15/\nq\n14+5/15*4\n");
-    ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    ASSERT_TRUE(r.status.ok(2)) << describe(r.status) << r.err;
     EXPECT_EQ(r.err, "attaque : entrée « 5/15/ » refusée en position 5 : caractère inattendu « / »\n");
     EXPECT_EQ(r.out.rfind("> 14+5/15*9\ndé physique : 14 + 5 = 19 contre 15 : touché, 9 dégâts\n", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("> \ndé physique : 14 + 5 = 19 contre 15 : touché, 9 dégâts\n"), std::string::npos) << r.out;
@@ -395,7 +399,7 @@ TEST_F(table_tools, entries_read_from_a_pipe_one_a_line) {
 
     // With --json: one list at the end of the input.
     const piped_result refused = attaque({"--json"}, "14+5/15*9\n2*20+0/1\n");
-    EXPECT_TRUE(refused.status.ok()) << describe(refused.status);
+    EXPECT_TRUE(refused.status.ok(2)) << describe(refused.status);
     EXPECT_NE(refused.err.find("refusée"), std::string::npos);
     EXPECT_EQ(attacks_of(json::parse(refused.out)).size(), 1u) << "the mob with a physical die is refused";
     const json k = attacks_of(ok_json(attaque({"--json"}, "14+5/15*9\n2*5/1\n")));

@@ -77,18 +77,117 @@ TEST_F(Combat, CommandsOnTheCommandLineAreAppliedAndTheTableShown) {
                          "   2   12  Gobelin 1                    7/7      13\n"),
               std::string::npos)
         << r.out;
+    // 2n12 sets the whole group's initiative: the three goblins share it.
     EXPECT_EQ(
         json(),
         "{\"version\": 1, \"round\": 1, \"actif\": 1, \"degats_en_attente\": null, \"degats_source\": null, "
-        "\"defense_adverse\": null, \"arme\": null, \"combattants\": ["
+        "\"degats_infliges_a\": [], \"defense_adverse\": null, \"arme\": null, \"combattants\": ["
         "{\"numero\": 1, \"nom\": \"Aldéric\", \"camp\": \"PJ\", \"initiative\": 18, \"pv\": 30, \"pv_max\": 30, "
-        "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}]}, "
+        "\"pv_temp\": 0, \"defense\": 15, \"hors_combat\": false, \"etats\": [{\"nom\": \"Béni\", \"rounds\": 2}], "
+        "\"notes\": \"\"}, "
         "{\"numero\": 2, \"nom\": \"Gobelin 1\", \"camp\": \"PNJ\", \"initiative\": 12, \"pv\": 7, \"pv_max\": 7, "
-        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
-        "{\"numero\": 3, \"nom\": \"Gobelin 2\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 3, \"pv_max\": 7, "
-        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}, "
-        "{\"numero\": 4, \"nom\": \"Gobelin 3\", \"camp\": \"PNJ\", \"initiative\": null, \"pv\": 7, \"pv_max\": 7, "
-        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": []}]}\n");
+        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": [], \"notes\": \"\"}, "
+        "{\"numero\": 3, \"nom\": \"Gobelin 2\", \"camp\": \"PNJ\", \"initiative\": 12, \"pv\": 3, \"pv_max\": 7, "
+        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": [], \"notes\": \"\"}, "
+        "{\"numero\": 4, \"nom\": \"Gobelin 3\", \"camp\": \"PNJ\", \"initiative\": 12, \"pv\": 7, \"pv_max\": 7, "
+        "\"pv_temp\": 0, \"defense\": 13, \"hors_combat\": false, \"etats\": [], \"notes\": \"\"}]}\n");
+}
+
+// Each fault a game master met in ordinary play, typed as the game master
+// types it; the state that the rules give is read back as JSON.
+TEST_F(Combat, OrdinaryMovesOfAGameGiveWhatTheRulesSay) {
+    const struct {
+        const char *cas;
+        strings commandes;
+        int statut;
+        strings attendus;  // in the JSON state, or in the output when it starts with ">"
+    } cas[] = {
+        {"the round counts the wrap when the last one leaves",
+         {"A1", "A2", "A3", "1n20", "2n15", "3n10", "s", "s", "s", "3r"},
+         0,
+         {R"({"version": 1, "round": 2, "actif": 1,)"}},
+        {"a changed initiative skips nobody: the goblin plays next",
+         {"A1", "A2", "A3", "1n20", "2n15", "3n5", "s", "1n8", "s"},
+         0,
+         {R"({"version": 1, "round": 1, "actif": 2,)"}},
+        {"then the ogre, and Aldéric plays once this round",
+         {"A1", "A2", "A3", "1n20", "2n15", "3n5", "s", "1n8", "s", "s", "s"},
+         0,
+         {R"({"version": 1, "round": 2, "actif": 2,)"}},
+        {"the group shares the initiative set on one member",
+         {"3A2", "2n9"},
+         0,
+         {R"("numero": 1, "nom": "Gobelin 1", "camp": "PNJ", "initiative": 9,)",
+          R"("numero": 3, "nom": "Gobelin 3", "camp": "PNJ", "initiative": 9,)"}},
+        {"a member split from its group keeps its own",
+         {"3A2", "2g", "1n9"},
+         0,
+         {R"("numero": 2, "nom": "Gobelin 2", "camp": "PNJ", "initiative": null,)",
+          R"("numero": 3, "nom": "Gobelin 3", "camp": "PNJ", "initiative": 9,)"}},
+        {"stunned for 1 round during his own turn: still stunned at his next",
+         {"A1", "A2", "1n20", "2n10", "s", "1m5+1", "s", "s"},
+         0,
+         {R"({"version": 1, "round": 2, "actif": 1,)", R"("etats": [{"nom": "Étourdi", "rounds": 1}])"}},
+        {"and no longer once that turn is over",
+         {"A1", "A2", "1n20", "2n10", "s", "1m5+1", "s", "s", "s"},
+         0,
+         {R"("nom": "Aldéric", "camp": "PJ", "initiative": 20, "pv": 30, "pv_max": 30, "pv_temp": 0, )"
+          R"("defense": 15, "hors_combat": false, "etats": [])"}},
+        {"one fireball hits each goblin once",
+         {"3A2", "-10", "1-", "2-", "3-"},
+         0,
+         {R"("degats_en_attente": 10, "degats_source": "10", "degats_infliges_a": [1, 2, 3],)"}},
+        {"a second hit on the same goblin is refused", {"3A2", "-10", "1-", "1-"}, 2, {}},
+        {"a new pending damage says what it replaces",
+         {"A2", "-10", "-4"},
+         0,
+         {">remplace 10 dégâts en attente qui n'ont touché personne (10)"}},
+        {"Aldéric at 0 rolls against death on his turn, and stabilises",
+         {"A1", "A2", "1n20", "2n10", "s", "1-30", "s", "s", "1j15", "1j5", "1j12", "1j19"},
+         0,
+         {R"({"version": 1, "round": 2, "actif": 1,)",
+          R"("jets_contre_la_mort": {"reussites": 3, "echecs": 1, "stable": true, "mort": false})"}},
+        {"a natural 1 counts two failures, a hit at 0 one more: dead",
+         {"A1", "1-30", "1j1", "1-1"},
+         0,
+         {R"("jets_contre_la_mort": {"reussites": 0, "echecs": 3, "stable": false, "mort": true})"}},
+        {"healing ends the rolls",
+         {"A1", "1-30", "1j3", "1+5"},
+         0,
+         {R"("pv": 5, "pv_max": 30, "pv_temp": 0, "defense": 15, "hors_combat": false, "etats": [], "notes": ""})"}},
+        {"a creature at 0 is out of the fight and never rolls", {"A2", "1-9", "1j12"}, 2, {}},
+        {"ci shows the whole line",
+         {"A1", "1m1+2", "1i"},
+         0,
+         {">1. Aldéric (PJ) : PV 30/30, défense 15, initiative -\nétats : Béni (2)\nnotes : aucune\n"}},
+    };
+    for (const auto &c : cas) {
+        SCOPED_TRACE(c.cas);
+        temp_dir d{"combat-cas"};
+        ecrire(d.path() / "personnages.toml", roster_fixe);
+        const auto r = run_in(d.path(), c.commandes);
+        ASSERT_TRUE(r.status.ok(c.statut)) << describe(r.status) << r.err << r.out;
+        const std::string etat = json_of(d.path());
+        for (const std::string a : c.attendus) {
+            if (a.front() == '>')
+                EXPECT_NE(r.out.find(a.substr(1)), std::string::npos) << r.out;
+            else
+                EXPECT_NE(etat.find(a), std::string::npos) << a << "\nnot in\n" << etat;
+        }
+    }
+}
+
+// A stream goes on after a refused line and ends with status 2; the table
+// is printed.  An empty folder name is refused, never the home folder.
+TEST_F(Combat, StreamsSayRefusalsInTheirStatus) {
+    const auto r = run({}, "A1\n9-1\n");
+    EXPECT_TRUE(r.status.ok(2)) << describe(r.status) << r.err;
+    EXPECT_NE(r.out.find("> A1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Combat · pas commencé"), std::string::npos) << r.out;
+    const auto vide = run_piped({COMBAT_PATH, "--table", "", "A1"}, "", opts, 60s);
+    EXPECT_TRUE(vide.status.ok(2)) << describe(vide.status);
+    EXPECT_EQ(vide.err, "combat : l'option --table attend un dossier, pas un nom vide\n");
+    EXPECT_EQ(vide.out, "");
 }
 
 TEST_F(Combat, ARefusedCommandAppliesNothingAndEndsWithStatusTwo) {
@@ -129,7 +228,7 @@ TEST_F(Combat, TheSameSeedRollsTheSameFight) {
 
 TEST_F(Combat, CommandsPipedInOneALineAreEachCommittedAndAcknowledged) {
     const auto r = run({}, "A1\r\nA2\n\n2-3\r\nbof\n9-1\n2+1\n");
-    ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err;
+    ASSERT_TRUE(r.status.ok(2)) << "lines refused, the others applied: " << describe(r.status) << r.err;
     EXPECT_EQ(r.out.substr(0, r.out.find("Combat ·")),
               "> A1\nAldéric rejoint le combat (n° 1, PV 30)\n"
               "> A2\nGobelin rejoint le combat (n° 2, PV 7)\n"
@@ -137,7 +236,7 @@ TEST_F(Combat, CommandsPipedInOneALineAreEachCommittedAndAcknowledged) {
               "> 2+1\nGobelin récupère 1 PV : PV 5/7\n");
     EXPECT_EQ(r.err,
               "combat : commande « bof » refusée : « bof » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, "
-              "c++V, -V, c-, m, cmk, cmk+D, cm-k, cr, p, P)\n"
+              "c++V, -V, c-, m, cmk, cmk+D, cm-k, cr, cg, cj, cjN, ci, p, P)\n"
               "combat : commande « 9-1 » refusée : aucun combattant n° 9 (les numéros sont à gauche du tableau)\n");
 }
 
@@ -308,6 +407,21 @@ TEST_F(Combat, TheFolderIsMadeOnFirstUseWithTheExampleData) {
 // ---------------------------------------------------------------------------
 // A fight played in a real terminal.
 
+// Another writer's commit shows in the window with no key typed.
+TEST_F(Combat, TheWindowShowsAnotherWritersChangeWithNoKey) {
+    pty_process p{args({}, dossier.path()), opts};
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    ASSERT_TRUE(p.wait_raw()) << p.output();
+    p.take_output();
+    ASSERT_TRUE(run({"A3"}).status.ok());
+    EXPECT_TRUE(p.wait_for("Grand Ogre")) << "no redraw without a key: [" << p.output() << "]";
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    const auto fin = p.finish();
+    EXPECT_TRUE(fin.ok()) << describe(fin);
+    EXPECT_EQ(p.settings().c_lflag, p.initial_settings().c_lflag) << "the terminal left as found";
+}
+
 TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     pty_process p{args({}, dossier.path()), opts};
     const auto tape = [&](const std::string &touches, const std::string &attendu) {
@@ -330,7 +444,7 @@ TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     tape("x\r", "> ");  // ignored key: an empty line, nothing done
     tape("9r\r", "Erreur : aucun combattant n° 9");
     // A message wider than the window is folded, not cut.
-    tape("AA\r", "cm-k, cr, p, P)");
+    tape("AA\r", "ci, p, P)");
     EXPECT_NE(p.output().find("Erreur : « AA » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, c++V,"),
               std::string::npos)
         << p.output();

@@ -18,3 +18,7 @@ add_test(NAME table_layers.calls_go_down_the_ranks_only_no_cycle
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/table_ranks_test.sh $<TARGET_FILE:tirandelle_table>
           ${PROJECT_SOURCE_DIR}/table)
 set_tests_properties(table_layers.calls_go_down_the_ranks_only_no_cycle PROPERTIES TIMEOUT 30)
+
+# The rules of a fight against a reference model written from combat(6):
+# thousands of random sequences at fixed seeds, undo through the database.
+toolkit_add_test(combat_model_test SOURCES combat_model_test.cpp LIBS tirandelle_table TIMEOUT 120)

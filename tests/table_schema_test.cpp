@@ -82,7 +82,7 @@ TEST_F(TableV1, OpensWithTheFightItsJournalAndItsUndoHistoryIntact) {
     const Combattant &alderic = *s.trouver(1);
     EXPECT_EQ(alderic.initiative, 13);
     EXPECT_EQ(alderic.pv, 32);
-    EXPECT_EQ(alderic.etats, (std::vector<EtatPorte>{{"Concentration", 3, true}}));
+    EXPECT_EQ(alderic.etats, (std::vector<EtatPorte>{{"Concentration", 3, true, true}}));
     EXPECT_EQ(s.trouver(3)->pv, 0);
     EXPECT_EQ(s.trouver(4)->pv, 1);
     EXPECT_EQ(s.trouver(4)->groupe, s.trouver(3)->groupe);

@@ -212,24 +212,18 @@ TEST(Table, ConditionsCountDownAsTheRulesSay) {
             return e.front().rounds;
         };
         EXPECT_EQ(rounds(1), 2);
-        t("s");  // end of Aldéric's turn, start of the Ogre's
-        if (debut) {
-            EXPECT_EQ(rounds(1), 2);
-            EXPECT_EQ(rounds(2), std::nullopt) << "ended at the start of its bearer's turn";
-        } else {
-            EXPECT_EQ(rounds(1), 1);
-            EXPECT_EQ(rounds(2), 1);
-        }
-        t("s");
-        t("s");
-        if (debut) {
-            // Two starts of Aldéric's turn are needed: rounds 2 and 3.
-            EXPECT_EQ(rounds(1), 1);
+        // Each counts only its bearer's turns begun after it was placed:
+        // Aldéric's, placed during his own turn, lasts his next two turns,
+        // the Ogre's its next one.  After each s: (Aldéric, Ogre).
+        using R = std::pair<std::optional<int>, std::optional<int>>;
+        const std::vector<R> fin_tour{
+            {2, 1}, {2, std::nullopt}, {1, std::nullopt}, {1, std::nullopt}, {std::nullopt, std::nullopt}};
+        const std::vector<R> debut_tour{
+            {2, 1}, {2, 1}, {2, std::nullopt}, {1, std::nullopt}, {1, std::nullopt}, {std::nullopt, std::nullopt}};
+        for (const R &attendu : debut ? debut_tour : fin_tour) {
             t("s");
-            t("s");
+            EXPECT_EQ(R(rounds(1), rounds(2)), attendu);
         }
-        EXPECT_EQ(rounds(1), std::nullopt);
-        EXPECT_EQ(rounds(2), std::nullopt);
         // Without a duration a condition stays until removed.
         t("1m1");
         for (int i = 0; i < 4; ++i) t("s");
@@ -678,7 +672,7 @@ TEST(Table, TheJsonStateGivesBackEveryNameOnOneLine) {
     Scene s;
     s.round = 2;
     s.actif = 1;
-    s.degats = DegatsEnAttente{7, "attaque 5/15 : \"Épée\" \\ longue"};
+    s.degats = DegatsEnAttente{7, "attaque 5/15 : \"Épée\" \\ longue", false, {}};
     Combattant c;
     c.numero = 1;
     c.nom = "Le \"Borgne\"\tde l'Est";

@@ -19,8 +19,8 @@ namespace table {
 
 namespace fs = std::filesystem;
 
-// Where each copy of a fight lives: the tables scene, combattant, porte and
-// rappel hold rows for several copies, told apart by their key (cle):
+// Where each copy of a fight lives: the tables scene, combattant, porte,
+// rappel and cible hold rows for several copies, told apart by their key (cle):
 //   -F          the live state of fight F
 //   2*S         the fight as it was before journal entry S (for undo)
 //   2*S + 1     the fight as it was after entry S, once undone (for redo)
@@ -29,7 +29,7 @@ namespace {
 // The tables that hold copies of a fight, told apart by their key.  Their
 // columns are read from the database itself, so that a column added by a
 // migration is copied for undo with no list to keep in step.
-constexpr const char *tables_copie[] = {"scene", "combattant", "porte", "rappel"};
+constexpr const char *tables_copie[] = {"scene", "combattant", "porte", "rappel", "cible"};
 
 // A prepared statement, finalized when done.
 class Requete {
@@ -159,7 +159,9 @@ Scene lire_scene(Base &b, long long cle) {
         if (!r.ligne()) return s;
         s.round = r.petit("round");
         s.actif = r.option<int>("actif");
-        if (!r.nul("degats")) s.degats = DegatsEnAttente{r.entier("degats"), r.texte("degats_source")};
+        if (!r.nul("degats"))
+            s.degats =
+                DegatsEnAttente{r.entier("degats"), r.texte("degats_source"), r.entier("degats_critique") != 0, {}};
         s.defense_adverse = r.option<int>("defense_adverse");
         s.arme = r.option<int>("arme");
         s.prochain_numero = r.petit("prochain_numero");
@@ -183,6 +185,11 @@ Scene lire_scene(Base &b, long long cle) {
             c.pv_max = r.entier("pv_max");
             c.pv_temp = r.entier("pv_temp");
             c.defense = r.petit("defense");
+            c.a_joue = r.entier("a_joue") != 0;
+            c.notes = r.texte("notes");
+            if (!r.nul("jets_reussites"))
+                c.jets = JetsContreLaMort{r.petit("jets_reussites"), r.petit("jets_echecs"),
+                                          r.entier("jets_stable") != 0, r.entier("jets_mort") != 0};
             s.combattants.push_back(std::move(c));
         }
     }
@@ -191,13 +198,19 @@ Scene lire_scene(Base &b, long long cle) {
         r.lier(1, cle);
         while (r.ligne())
             if (Combattant *c = s.trouver(r.petit("numero")))
-                c->etats.push_back(EtatPorte{r.texte("nom"), r.option<int>("rounds"), r.entier("concentration") != 0});
+                c->etats.push_back(EtatPorte{r.texte("nom"), r.option<int>("rounds"), r.entier("concentration") != 0,
+                                             r.entier("entame") != 0});
     }
     {
         Requete r{b, "SELECT * FROM rappel WHERE cle = ? ORDER BY numero, rang"};
         r.lier(1, cle);
         while (r.ligne())
             if (Combattant *c = s.trouver(r.petit("numero"))) c->concentration_dd.push_back(r.entier("dd"));
+    }
+    if (s.degats) {
+        Requete r{b, "SELECT * FROM cible WHERE cle = ? ORDER BY rang"};
+        r.lier(1, cle);
+        while (r.ligne()) s.degats->cibles.push_back(r.petit("numero"));
     }
     return s;
 }
@@ -216,7 +229,7 @@ void ecrire_scene(Base &b, long long cle, const Scene &s) {
     effacer(b, cle);
     const std::optional<long long> degats = s.degats ? std::optional{s.degats->valeur} : std::nullopt;
     Requete{b, insertion("scene", {"cle", "round", "actif", "degats", "degats_source", "defense_adverse", "arme",
-                                   "prochain_numero", "prochain_groupe", "prochain_arrivee"})
+                                   "prochain_numero", "prochain_groupe", "prochain_arrivee", "degats_critique"})
                    .c_str()}
         .lier(":cle", cle)
         .lier(":round", s.round)
@@ -228,23 +241,41 @@ void ecrire_scene(Base &b, long long cle, const Scene &s) {
         .lier(":prochain_numero", s.prochain_numero)
         .lier(":prochain_groupe", s.prochain_groupe)
         .lier(":prochain_arrivee", s.prochain_arrivee)
+        .lier(":degats_critique", s.degats && s.degats->critique ? 1 : 0)
         .executer();
-    Requete c{b, insertion("combattant", {"cle", "numero", "rang", "nom", "camp", "initiative", "bonus", "departage",
-                                          "groupe", "arrivee", "pv", "pv_max", "pv_temp", "defense"})
+    if (s.degats) {
+        Requete k{b, insertion("cible", {"cle", "rang", "numero"}).c_str()};
+        long long rang = 0;
+        for (const int n : s.degats->cibles) {
+            k.lier(":cle", cle).lier(":rang", rang++).lier(":numero", n).executer();
+            k.reinitialiser();
+        }
+    }
+    Requete c{b, insertion("combattant", {"cle",        "numero",         "rang",        "nom",         "camp",
+                                          "initiative", "bonus",          "departage",   "groupe",      "arrivee",
+                                          "pv",         "pv_max",         "pv_temp",     "defense",     "a_joue",
+                                          "notes",      "jets_reussites", "jets_echecs", "jets_stable", "jets_mort"})
                      .c_str()};
-    Requete p{b, insertion("porte", {"cle", "numero", "rang", "nom", "rounds", "concentration"}).c_str()};
+    Requete p{b, insertion("porte", {"cle", "numero", "rang", "nom", "rounds", "concentration", "entame"}).c_str()};
     Requete r{b, insertion("rappel", {"cle", "numero", "rang", "dd"}).c_str()};
     long long rang = 0;
     for (const Combattant &x : s.combattants) {
         c.lier(":cle", cle).lier(":numero", x.numero).lier(":rang", rang++).lier(":nom", std::string_view{x.nom});
         c.lier(":camp", std::string_view{x.camp}).lier(":initiative", x.initiative).lier(":bonus", x.bonus);
         c.lier(":departage", x.departage).lier(":groupe", x.groupe).lier(":arrivee", x.arrivee).lier(":pv", x.pv);
-        c.lier(":pv_max", x.pv_max).lier(":pv_temp", x.pv_temp).lier(":defense", x.defense).executer();
+        c.lier(":pv_max", x.pv_max).lier(":pv_temp", x.pv_temp).lier(":defense", x.defense);
+        c.lier(":a_joue", x.a_joue ? 1 : 0).lier(":notes", std::string_view{x.notes});
+        const auto jets = [&](auto champ) { return x.jets ? std::optional<long long>{champ(*x.jets)} : std::nullopt; };
+        c.lier(":jets_reussites", jets([](const JetsContreLaMort &j) { return j.reussites; }));
+        c.lier(":jets_echecs", jets([](const JetsContreLaMort &j) { return j.echecs; }));
+        c.lier(":jets_stable", jets([](const JetsContreLaMort &j) { return j.stable ? 1 : 0; }));
+        c.lier(":jets_mort", jets([](const JetsContreLaMort &j) { return j.mort ? 1 : 0; })).executer();
         c.reinitialiser();
         long long i = 0;
         for (const EtatPorte &e : x.etats) {
             p.lier(":cle", cle).lier(":numero", x.numero).lier(":rang", i++).lier(":nom", std::string_view{e.nom});
-            p.lier(":rounds", e.rounds).lier(":concentration", e.concentration ? 1 : 0).executer();
+            p.lier(":rounds", e.rounds).lier(":concentration", e.concentration ? 1 : 0);
+            p.lier(":entame", e.entame ? 1 : 0).executer();
             p.reinitialiser();
         }
         i = 0;
@@ -403,6 +434,11 @@ long long Base::combat_courant() {
     return r.ligne() ? r.entier(0) : 0;
 }
 
+long long Base::version_donnees() {
+    Requete r{*this, "PRAGMA data_version"};
+    return r.ligne() ? r.entier(0) : 0;
+}
+
 Scene Base::scene() {
     exec("BEGIN");
     try {
@@ -442,7 +478,7 @@ std::vector<ResumeCombat> Base::historique() {
 
 void poser_degats_en_attente(Transaction &t, long long valeur, std::string_view source) {
     Scene s = t.scene();
-    s.degats = DegatsEnAttente{valeur, std::string{source}};
+    s.degats = DegatsEnAttente{valeur, std::string{source}, false, {}};
     t.enregistrer(source, remplir(textes::journal_degats, {std::to_string(valeur), source}), s);
 }
 

@@ -25,9 +25,21 @@ inline constexpr int delai_occupee_ms = 5000;
 // A condition borne by a combatant.
 struct EtatPorte {
     std::string nom;
-    std::optional<int> rounds;  // rounds left; none: until removed
+    std::optional<int> rounds;  // turns of its bearer still to come under it; none: until removed
     bool concentration = false;
+    // Its bearer has begun a turn under it: only such turns count it down,
+    // so that one placed during the bearer's own turn lasts its N turns.
+    bool entame = false;
     bool operator==(const EtatPorte &) const = default;
+};
+
+// The death saving throws of a character at 0 hit points.
+struct JetsContreLaMort {
+    int reussites = 0;
+    int echecs = 0;
+    bool stable = false;
+    bool mort = false;
+    bool operator==(const JetsContreLaMort &) const = default;
 };
 
 struct Combattant {
@@ -46,6 +58,10 @@ struct Combattant {
     std::vector<EtatPorte> etats;
     // Concentration checks owed since the last turn change (difficulties).
     std::vector<long long> concentration_dd;
+    bool a_joue = false;  // has had its turn in the current round
+    std::string notes;    // the roster's notes, as they were on joining
+    // A character at 0 hit points under the death saving throws' rule.
+    std::optional<JetsContreLaMort> jets;
 
     bool hors_combat() const { return pv <= 0; }
     bool concentre() const;
@@ -55,7 +71,9 @@ struct Combattant {
 // The pending damage: rolled once, applied target after target.
 struct DegatsEnAttente {
     long long valeur = 0;
-    std::string source;  // where it came from ("-8d6", "attaque : épée longue"...)
+    std::string source;       // where it came from ("-8d6", "attaque : épée longue"...)
+    bool critique = false;    // from a critical hit: two failures for a character at 0
+    std::vector<int> cibles;  // the combatants it has hit already, in order
     bool operator==(const DegatsEnAttente &) const = default;
 };
 
@@ -142,6 +160,10 @@ public:
     std::vector<ResumeCombat> historique();
 
     const std::filesystem::path &fichier() const { return fichier_; }
+    // A number that changes when another connection commits to the
+    // database (PRAGMA data_version): a window sees other writers by it.
+    long long version_donnees();
+
     sqlite3 *connexion() { return db_; }
 
     // Reads every page of the file: throws ErreurBaseAbimee, after keeping

@@ -75,6 +75,29 @@ CREATE TABLE rappel(
 )sql"},
     // The file says what it is, for file(1) and for the check at open.
     {2, "PRAGMA application_id = 1414677588;"},
+    // A fight played by its rules: who has played in the round (those up
+    // to the active one in a fight under way), the roster's notes, the
+    // rolls against death, whether a condition's bearer has begun a turn
+    // under it (those borne already, yes), whether pending damage came from
+    // a critical hit, and whom it has hit.
+    {3, R"sql(
+ALTER TABLE scene ADD COLUMN degats_critique INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE combattant ADD COLUMN a_joue INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE combattant ADD COLUMN notes TEXT NOT NULL DEFAULT '';
+ALTER TABLE combattant ADD COLUMN jets_reussites INTEGER;
+ALTER TABLE combattant ADD COLUMN jets_echecs INTEGER;
+ALTER TABLE combattant ADD COLUMN jets_stable INTEGER;
+ALTER TABLE combattant ADD COLUMN jets_mort INTEGER;
+ALTER TABLE porte ADD COLUMN entame INTEGER NOT NULL DEFAULT 1;
+CREATE TABLE cible(
+  cle INTEGER NOT NULL,
+  rang INTEGER NOT NULL,
+  numero INTEGER NOT NULL,
+  PRIMARY KEY(cle, rang)) WITHOUT ROWID;
+UPDATE combattant SET a_joue = 1 WHERE rang <= (
+  SELECT k.rang FROM scene s JOIN combattant k ON k.cle = s.cle AND k.numero = s.actif
+  WHERE s.cle = combattant.cle);
+)sql"},
 };
 
 constexpr bool dans_l_ordre() {

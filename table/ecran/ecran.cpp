@@ -24,6 +24,9 @@ inline constexpr std::string_view attente = "dégâts en attente : {}";
 inline constexpr std::string_view entetes = "  N° Init  Nom                       PV/max Tmp Déf  États";
 inline constexpr std::string_view personne = "  Personne au combat : A pour la liste, Ak pour faire entrer l'entrée k.";
 inline constexpr std::string_view hors = "hors combat";
+inline constexpr std::string_view mourant = "mourant ({} réussites, {} échecs)";
+inline constexpr std::string_view stable = "stable";
+inline constexpr std::string_view mort = "mort";
 inline constexpr std::string_view plus_haut = "  ↑ {} de plus";
 inline constexpr std::string_view plus_bas = "  ↓ {} de plus";
 inline constexpr std::string_view rappel =
@@ -74,15 +77,40 @@ std::string droite(std::string_view s, int largeur_voulue) {
     return std::string(static_cast<std::size_t>(largeur_voulue - l), ' ') + std::string{s};
 }
 
-std::string etats_de(const Combattant &c) {
-    std::string r;
-    if (c.hors_combat()) r = t::hors;
-    for (const auto &e : c.etats) {
-        if (!r.empty()) r += ", ";
-        r += e.nom;
-        if (e.rounds) r += " (" + std::to_string(*e.rounds) + ")";
-    }
+// What the conditions column says of a combatant, item by item: out of the
+// fight (or dying, stable, dead), then each condition with its turns left.
+std::vector<std::string> etats_de(const Combattant &c) {
+    std::vector<std::string> r;
+    if (c.jets)
+        r.push_back(c.jets->mort ? std::string{t::mort}
+                    : c.jets->stable
+                        ? std::string{t::stable}
+                        : remplir(t::mourant, {std::to_string(c.jets->reussites), std::to_string(c.jets->echecs)}));
+    else if (c.hors_combat())
+        r.push_back(std::string{t::hors});
+    for (const auto &e : c.etats) r.push_back(e.rounds ? e.nom + " (" + std::to_string(*e.rounds) + ")" : e.nom);
     return r;
+}
+
+// The items in lines of that width, ", " between them, broken between
+// items: every condition stays whole in sight (one wider than a line is
+// folded where it must).
+std::vector<std::string> en_lignes(const std::vector<std::string> &items, int place) {
+    std::vector<std::string> lignes{""};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string morceau = items[i] + (i + 1 < items.size() ? "," : "");
+        const int l = largeur(lignes.back());
+        if (l > 0 && l + 1 + largeur(morceau) > place) lignes.emplace_back();
+        if (!lignes.back().empty()) lignes.back() += ' ';
+        if (largeur(morceau) > place) {
+            auto plies = plier(morceau, place);
+            lignes.back() += plies.front();
+            for (std::size_t k = 1; k < plies.size(); ++k) lignes.push_back(std::move(plies[k]));
+        } else {
+            lignes.back() += morceau;
+        }
+    }
+    return lignes;
 }
 
 // On one line, as combat has always written it: ", " between the items and
@@ -211,23 +239,10 @@ std::vector<std::string> tableau(const Scene &s, const OptionsEcran &o) {
     }
     lignes.push_back(std::string{t::entetes});
 
-    std::size_t debut = 0;
-    std::size_t fin = s.combattants.size();
-    const std::size_t place_lignes = o.lignes_combattants > 0 ? static_cast<std::size_t>(o.lignes_combattants) : fin;
-    if (fin > place_lignes && place_lignes >= 3) {
-        // A window on the fight that keeps the active combatant in view,
-        // with a line above and below saying how many are hidden.
-        std::size_t ici = 0;
-        for (std::size_t i = 0; i < s.combattants.size(); ++i)
-            if (actif != nullptr && s.combattants[i].numero == actif->numero) ici = i;
-        const std::size_t montres = place_lignes - 2;
-        debut = ici > montres / 2 ? ici - montres / 2 : 0;
-        debut = std::min(debut, s.combattants.size() - montres);
-        fin = debut + montres;
-    }
-    if (debut > 0 || fin < s.combattants.size()) lignes.push_back(remplir(t::plus_haut, {std::to_string(debut)}));
-    for (std::size_t i = debut; i < fin; ++i) {
-        const Combattant &c = s.combattants[i];
+    // Each combatant's lines: the row, then its conditions that do not fit
+    // under the conditions column.
+    std::vector<std::vector<std::string>> rangs;
+    for (const Combattant &c : s.combattants) {
         const bool est_actif = actif != nullptr && c.numero == actif->numero;
         std::string l = est_actif ? "▶" : " ";
         l += droite(std::to_string(c.numero), 3) + " ";
@@ -236,19 +251,59 @@ std::vector<std::string> tableau(const Scene &s, const OptionsEcran &o) {
         l += droite(std::to_string(c.pv) + "/" + std::to_string(c.pv_max), 9) + " ";
         l += droite(c.pv_temp > 0 ? std::to_string(c.pv_temp) : "", 3) + " ";
         l += droite(std::to_string(c.defense), 3) + "  ";
-        const int reste = colonnes_ecran - 1 - largeur(l);
-        l += ajuster(etats_de(c), reste);
-        while (!l.empty() && l.back() == ' ') l.pop_back();
-        if (o.couleurs) {
-            if (est_actif)
-                l = "\x1b[1;7m" + l + "\x1b[0m";
-            else if (c.hors_combat())
-                l = "\x1b[2m" + l + "\x1b[0m";
-            else if (c.camp == "PJ")
-                l = "\x1b[32m" + l + "\x1b[0m";
+        const int colonne_etats = largeur(l);
+        const int place_etats = colonnes_ecran - 1 - colonne_etats;
+        std::vector<std::string> lignes_c;
+        const auto etats = en_lignes(etats_de(c), place_etats);
+        for (std::size_t k = 0; k < etats.size(); ++k) {
+            std::string x =
+                k == 0 ? l + etats[k] : std::string(static_cast<std::size_t>(colonne_etats), ' ') + etats[k];
+            while (!x.empty() && x.back() == ' ') x.pop_back();
+            if (o.couleurs) {
+                if (est_actif)
+                    x = "\x1b[1;7m" + x + "\x1b[0m";
+                else if (c.hors_combat())
+                    x = "\x1b[2m" + x + "\x1b[0m";
+                else if (c.camp == "PJ")
+                    x = "\x1b[32m" + x + "\x1b[0m";
+            }
+            lignes_c.push_back(std::move(x));
         }
-        lignes.push_back(std::move(l));
+        rangs.push_back(std::move(lignes_c));
     }
+
+    std::size_t debut = 0;
+    std::size_t fin = s.combattants.size();
+    const auto hauteur = [&](std::size_t de, std::size_t a) {
+        std::size_t h = 0;
+        for (std::size_t i = de; i < a; ++i) h += rangs[i].size();
+        return h;
+    };
+    const std::size_t place_lignes =
+        o.lignes_combattants > 0 ? static_cast<std::size_t>(o.lignes_combattants) : hauteur(0, fin);
+    if (hauteur(0, fin) > place_lignes && place_lignes >= 3) {
+        // A window on the fight that keeps the active combatant in view,
+        // with a line above and below saying how many are hidden: the
+        // active one first, then those around it while they fit.
+        std::size_t ici = 0;
+        for (std::size_t i = 0; i < s.combattants.size(); ++i)
+            if (actif != nullptr && s.combattants[i].numero == actif->numero) ici = i;
+        const std::size_t montres = place_lignes - 2;
+        debut = ici;
+        fin = ici + 1;
+        for (bool bas = true;; bas = !bas) {
+            const bool peut_bas = fin < rangs.size() && hauteur(debut, fin + 1) <= montres;
+            const bool peut_haut = debut > 0 && hauteur(debut - 1, fin) <= montres;
+            if (!peut_bas && !peut_haut) break;
+            if ((bas && peut_bas) || !peut_haut)
+                ++fin;
+            else
+                --debut;
+        }
+    }
+    if (debut > 0 || fin < s.combattants.size()) lignes.push_back(remplir(t::plus_haut, {std::to_string(debut)}));
+    for (std::size_t i = debut; i < fin; ++i)
+        for (auto &x : rangs[i]) lignes.push_back(std::move(x));
     if (debut > 0 || fin < s.combattants.size())
         lignes.push_back(remplir(t::plus_bas, {std::to_string(s.combattants.size() - fin)}));
     return lignes;
@@ -263,6 +318,7 @@ std::string json(const Scene &s) {
     o["actif"] = ou_null(s.actif);
     o["degats_en_attente"] = s.degats ? json(s.degats->valeur) : json(nullptr);
     o["degats_source"] = s.degats ? json(s.degats->source) : json(nullptr);
+    o["degats_infliges_a"] = s.degats ? json(s.degats->cibles) : json::array();
     o["defense_adverse"] = ou_null(s.defense_adverse);
     o["arme"] = ou_null(s.arme);
     json combattants = json::array();
@@ -278,7 +334,13 @@ std::string json(const Scene &s) {
                                    {"pv_temp", c.pv_temp},
                                    {"defense", c.defense},
                                    {"hors_combat", c.hors_combat()},
-                                   {"etats", std::move(etats)}});
+                                   {"etats", std::move(etats)},
+                                   {"notes", c.notes}});
+        if (c.jets)
+            combattants.back()["jets_contre_la_mort"] = json{{"reussites", c.jets->reussites},
+                                                             {"echecs", c.jets->echecs},
+                                                             {"stable", c.jets->stable},
+                                                             {"mort", c.jets->mort}};
     }
     o["combattants"] = std::move(combattants);
     std::string texte;

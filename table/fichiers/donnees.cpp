@@ -35,7 +35,7 @@ std::vector<Personnage> personnages(const FichierToml &f) {
         p.pv = *f.entier_ou_formule(*t, "pv", true);
         p.defense = static_cast<int>(*f.entier(*t, "defense", -1000, 1000, true));
         p.initiative = static_cast<int>(*f.entier(*t, "initiative", -1000, 1000, true));
-        (void)f.texte(*t, "notes");
+        p.notes = f.texte(*t, "notes").value_or("");
         r.push_back(std::move(p));
     }
     return r;

@@ -15,6 +15,7 @@ struct Personnage {
     std::string pv;    // an integer or a dice formula, rolled on joining
     int defense = 0;
     int initiative = 0;  // the bonus
+    std::string notes;   // the game master's, shown by ci
 };
 
 struct EtatDefini {

@@ -42,6 +42,12 @@ Regles depuis(const FichierToml &f) {
     if (auto c = f.entier(t, "critique", 1, 1000000)) r.critique = static_cast<int>(*c);
     if (auto b = f.booleen(t, "plus_bas_rate")) r.plus_bas_rate = *b;
     if (auto b = f.booleen(t, "plus_haut_touche")) r.plus_haut_touche = *b;
+    if (auto b = f.booleen(t, "jets_contre_la_mort")) r.jets_contre_la_mort = *b;
+    if (auto de = f.entier_ou_formule(t, "de_contre_la_mort")) r.de_contre_la_mort = *de;
+    if (auto d = f.entier(t, "difficulte_contre_la_mort", 1, 1000000))
+        r.difficulte_contre_la_mort = static_cast<int>(*d);
+    if (auto n = f.entier(t, "reussites_stable", 1, 100)) r.reussites_stable = static_cast<int>(*n);
+    if (auto n = f.entier(t, "echecs_mort", 1, 100)) r.echecs_mort = static_cast<int>(*n);
     return r;
 }
 

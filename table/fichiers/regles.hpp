@@ -32,6 +32,12 @@ struct Regles {
     DegatsCritiques degats_critiques = DegatsCritiques::des_doubles;
     bool plus_bas_rate = true;     // the lowest natural roll always misses
     bool plus_haut_touche = true;  // the highest natural roll always hits
+    // Characters (camp "PJ") at 0 hit points roll against death.
+    bool jets_contre_la_mort = true;
+    std::string de_contre_la_mort = "1d20";
+    int difficulte_contre_la_mort = 10;
+    int reussites_stable = 3;  // successes that make the character stable
+    int echecs_mort = 3;       // failures that kill
 };
 
 // One key of regles.toml: its words (the first is the default) or, for a
@@ -63,6 +69,11 @@ inline constexpr CleRegle cles_regles[] = {
     {"degats_critiques", detail_regles::critiques, "des_doubles", "dégâts d'un coup critique"},
     {"plus_bas_rate", {}, "true", "le plus petit jet naturel rate toujours"},
     {"plus_haut_touche", {}, "true", "le plus grand jet naturel touche toujours"},
+    {"jets_contre_la_mort", {}, "true", "un PJ à 0 PV fait des jets contre la mort à son tour"},
+    {"de_contre_la_mort", {}, "1d20", "dé du jet contre la mort"},
+    {"difficulte_contre_la_mort", {}, "10", "jet contre la mort réussi à partir de ce nombre"},
+    {"reussites_stable", {}, "3", "réussites qui rendent le PJ stable"},
+    {"echecs_mort", {}, "3", "échecs qui le tuent"},
 };
 
 // Reads the rules; a missing file gives the defaults.  Throws Erreur

@@ -83,6 +83,12 @@ std::optional<Options> lire_options(int argc, char *argv[], bool avec_graine,
         } else if (a == "--table" || a.starts_with("--table=")) {
             o.dossier = valeur("--table");
             if (!o.dossier) return std::nullopt;
+            // An empty folder name is a slip (an unset variable in a
+            // script), never the table of the home folder.
+            if (o.dossier->empty()) {
+                dire_erreur(t::table_vide);
+                return std::nullopt;
+            }
         } else if (avec_graine && (a == "--graine" || a.starts_with("--graine="))) {
             const auto v = valeur("--graine");
             if (!v) return std::nullopt;
@@ -137,6 +143,7 @@ void aide_grammaire(std::span<const std::string_view> usage, std::span<const for
 bool entrees_en_flux() {
     struct stat st {};
     if (isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &st) != 0) return false;
+    if (S_ISCHR(st.st_mode)) return isatty(STDOUT_FILENO) != 0;
     return S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 

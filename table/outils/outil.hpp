@@ -37,6 +37,7 @@ inline constexpr int statut_refus = 2;
 namespace t {
 inline constexpr std::string_view option_inconnue = "option inconnue « {} » ({} --aide pour l'aide)";
 inline constexpr std::string_view option_valeur = "l'option {} attend une valeur";
+inline constexpr std::string_view table_vide = "l'option --table attend un dossier, pas un nom vide";
 inline constexpr std::string_view graine = "graine incorrecte « {} » (un nombre de 0 à 4294967295)";
 inline constexpr std::string_view refusee = "entrée « {} » refusée : {}";
 inline constexpr std::string_view refusee_position = "entrée « {} » refusée en position {} : {}";
@@ -177,17 +178,26 @@ auto toutes_verifiees(const std::vector<std::string> &entrees, Verifier &&verifi
     return pretes;
 }
 
-// Entries come one a line from a pipe or a file.  Any other standard input
-// (a terminal, or /dev/null as a desktop menu gives) means the session in
-// the window, which startxterm opens when the output is no terminal.
+// Entries come one a line from a pipe or a file, or from a device that is
+// no terminal (/dev/null: no entry) when the output is a terminal: typed
+// in a shell, "< /dev/null" is an empty stream.  A terminal, or /dev/null
+// with the output elsewhere too (as a desktop menu starts a program),
+// means the session in the window, which startxterm opens when the output
+// is no terminal.
 bool entrees_en_flux();
+
+// What became of an entry of a stream: read on, refused (said already; the
+// stream then ends with status 2), or the end of the reading.
+enum class suite_entree { lire, refusee, arreter };
 
 // Standard input a pipe or a file: f(line) for each line, without its LF or
 // CR LF, until the end of input or a line "q".  Lines longer than an entry
 // are refused with a message; blank ones are passed over when sans_blancs.
-// f may return a bool: false stops the reading.
+// f may return a bool: false stops the reading.  Gives how many lines were
+// refused as too long.
 template <class F>
-void chaque_ligne(F &&f, bool sans_blancs = false) {
+int chaque_ligne(F &&f, bool sans_blancs = false) {
+    int trop_longues = 0;
     char *tampon = nullptr;
     std::size_t taille = 0;
     ssize_t lu = 0;
@@ -198,6 +208,7 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
         if (l == "q" || l == "Q") break;
         if (l.size() >= 255) {
             dire_erreur(t::ligne_trop_longue);
+            ++trop_longues;
             continue;
         }
         // f may return false to stop reading.
@@ -207,6 +218,7 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
             break;
     }
     std::free(tampon);
+    return trop_longues;
 }
 
 // What a stream's reading does once the database is found damaged (status 1
@@ -216,33 +228,44 @@ void chaque_ligne(F &&f, bool sans_blancs = false) {
 enum class apres_base_abimee { arreter, lire_la_suite };
 
 // Standard input a pipe or a file: f(line) for each line as chaque_ligne
-// gives them, each on its own: an Erreur is said on standard error and the
-// next line read; after a damaged database, what `apres` says.  f may
-// return false to stop.  Gives the status.
+// gives them, each on its own (what was applied stays): an ErreurCommande
+// is a refused entry, any other Erreur (a full disk, a read-only folder)
+// an entry that could not be written; each is said on standard error and
+// the next line read.  After a damaged database, what `apres` says.  f may
+// return a suite_entree.  The status: 1 when anything could not be
+// written, else 2 when any line was refused, else 0.
 template <class F>
 int chaque_entree(F &&f, apres_base_abimee apres, bool sans_blancs = false) {
-    int statut = statut_ok;
+    bool echec = false;
+    bool refus = false;
     bool abimee = false;
-    chaque_ligne(
+    const int trop_longues = chaque_ligne(
         [&](std::string_view l) {
             if (abimee) return true;
             try {
-                if constexpr (std::is_void_v<std::invoke_result_t<F &, std::string_view>>)
+                if constexpr (std::is_void_v<std::invoke_result_t<F &, std::string_view>>) {
                     f(l);
-                else
-                    return static_cast<bool>(f(l));
+                } else {
+                    const suite_entree s = f(l);
+                    refus = refus || s == suite_entree::refusee;
+                    return s != suite_entree::arreter;
+                }
             } catch (const ErreurBaseAbimee &e) {
                 dire_erreur(e.what());
-                statut = statut_echec;
+                echec = true;
                 abimee = true;
                 return apres == apres_base_abimee::lire_la_suite;
+            } catch (const ErreurCommande &e) {
+                dire_erreur(e.what());
+                refus = true;
             } catch (const Erreur &e) {
                 dire_erreur(e.what());
+                echec = true;
             }
             return true;
         },
         sans_blancs);
-    return statut;
+    return echec ? statut_echec : (refus || trop_longues > 0) ? statut_refus : statut_ok;
 }
 
 // Out of the window, a closed pipe is a write that fails, said in French,

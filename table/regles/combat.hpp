@@ -44,6 +44,12 @@ void ordonner(Scene &scene, const Regles &regles);
 // unchanged.
 Effet appliquer(Scene &scene, const Commande &commande, const Contexte &contexte);
 
+// What an attack leaves pending: its damage when it hit (critique: a
+// critical hit among its rolls), nothing when it missed.  The lines say
+// what changed: a miss that takes pending damage away, damage that
+// replaces some that hit nobody.
+Effet attente_d_attaque(Scene &scene, std::optional<long long> degats, bool critique, const std::string &source);
+
 // Any command, undo and redo included, in a transaction of the table.
 Effet executer(Transaction &transaction, const Commande &commande, const Contexte &contexte);
 

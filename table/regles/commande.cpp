@@ -15,7 +15,8 @@ namespace {
 namespace t {
 inline constexpr std::string_view vide = "commande vide";
 inline constexpr std::string_view inconnue =
-    "« {} » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, c++V, -V, c-, m, cmk, cmk+D, cm-k, cr, p, P)";
+    "« {} » n'est pas une commande (A, Ak, xAk, cnV, n, s, c-V, c+V, c++V, -V, c-, m, cmk, cmk+D, cm-k, cr, cg, "
+    "cj, cjN, ci, p, P)";
 inline constexpr std::string_view trop_grand = "le nombre {} est trop grand ({} au plus)";
 inline constexpr std::string_view zero = "le nombre 0 ne désigne rien : les numéros commencent à 1";
 inline constexpr std::string_view groupe = "un groupe compte de 1 à {} combattants";
@@ -91,9 +92,12 @@ std::string valeur(Lecture &l, std::string_view apres) {
     return v;
 }
 
-// Upper-case M, N, R and S read as lower case; a reads as A, D as d.
+// Upper-case G, I, J, M, N, R and S read as lower case; a reads as A.
 char lettre(char c) {
     switch (c) {
+    case 'G': return 'g';
+    case 'I': return 'i';
+    case 'J': return 'j';
     case 'M': return 'm';
     case 'N': return 'n';
     case 'R': return 'r';
@@ -171,6 +175,23 @@ Commande lire_commande(std::string_view ligne) {
     if (l.prendre('r')) {
         if (!l.fin()) l.refuser();
         cmd.genre = Genre::retrait;
+        return cmd;
+    }
+    if (l.prendre('g')) {
+        if (!l.fin()) l.refuser();
+        cmd.genre = Genre::hors_groupe;
+        return cmd;
+    }
+    if (l.prendre('i')) {
+        if (!l.fin()) l.refuser();
+        cmd.genre = Genre::fiche;
+        return cmd;
+    }
+    if (l.prendre('j')) {
+        // A physical roll is a plain number: the die's own faces.
+        cmd.genre = Genre::jet_mort;
+        if (const auto n = l.nombre()) cmd.valeur = std::to_string(*n);
+        if (!l.fin()) l.refuser();
         return cmd;
     }
     if (l.prendre('m')) {

@@ -9,8 +9,11 @@
 //   -V  c-          damage rolled once and kept pending; applied to c
 //   m  cmk  cmk+D  cm-k   conditions: list, put on c (for D rounds), removed
 //   cr              c leaves the fight
+//   cg              c leaves its group (its initiative its own from then on)
+//   cj  cjN         c's death saving throw: rolled, or the physical roll N
+//   ci              c's whole line, the roster's notes included
 //   p  P            undo, redo
-// M, N, R and S typed in upper case read as their lower case letters; the
+// G, I, J, M, N, R and S typed in upper case read as their lower case letters; the
 // blanks are ignored.
 #pragma once
 
@@ -37,6 +40,9 @@ enum class Genre {
     poser_etat,         // cmk, cmk+D
     retirer_etat,       // cm-k
     retrait,            // cr
+    hors_groupe,        // cg
+    jet_mort,           // cj, cjN
+    fiche,              // ci
 };
 
 struct Commande {
