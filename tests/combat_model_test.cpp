@@ -327,7 +327,9 @@ TEST(combat_model, every_sequence_of_commands_follows_the_rules) {
                     refuse = true;
                 }
                 ASSERT_EQ(refuse, coup.refuse) << ou;
-                if (refuse) ASSERT_EQ(s, avant) << ou << ": a refused command changes nothing";
+                if (refuse) {
+                    ASSERT_EQ(s, avant) << ou << ": a refused command changes nothing";
+                }
                 comparer(s, m, ou);
                 if (HasFatalFailure()) return;
             }

@@ -168,7 +168,7 @@ TEST_F(Combat, OrdinaryMovesOfAGameGiveWhatTheRulesSay) {
         const auto r = run_in(d.path(), c.commandes);
         ASSERT_TRUE(r.status.ok(c.statut)) << describe(r.status) << r.err << r.out;
         const std::string etat = json_of(d.path());
-        for (const std::string a : c.attendus) {
+        for (const std::string &a : c.attendus) {
             if (a.front() == '>')
                 EXPECT_NE(r.out.find(a.substr(1)), std::string::npos) << r.out;
             else
