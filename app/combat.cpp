@@ -103,8 +103,11 @@ bool attendre_une_touche(table::Base &base) {
     sa.sa_handler = noter_taille;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGWINCH, &sa, nullptr);  // no SA_RESTART: poll is interrupted
+    // The entry's own raw settings while waiting: a key that arrives now
+    // must reach the entry as it would have during it (Enter as CR, not
+    // turned into a line feed, Ctrl+C as a byte).
     termios brut = avant;
-    brut.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    cfmakeraw(&brut);
     brut.c_cc[VMIN] = 1;
     brut.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &brut);

@@ -480,7 +480,11 @@ TEST_F(Combat, NoColourOrAttributeWithNoColorOrADumbTerminal) {
         spawn_options o = opts;
         o.env.insert(o.env.end(), env.begin(), env.end());
         if (env.size() == 1) o.unset_env.push_back("NO_COLOR");
-        pty_process p{args({}, dossier.path()), o};
+        // A table of its own for each case: the joining line below must be
+        // this case's, not one the screen shows from the case before.
+        temp_dir d{"combat-couleurs"};
+        ecrire(d.path() / "personnages.toml", roster_fixe);
+        pty_process p{args({}, d.path()), o};
         ASSERT_TRUE(p.wait_for("> ")) << p.output();
         ASSERT_TRUE(p.wait_raw());
         p.write("a&\r");
