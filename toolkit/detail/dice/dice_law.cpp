@@ -349,7 +349,10 @@ law enumerated_term(const term &t, const law &faces, context &c) {
     std::vector<std::int64_t> values;
     std::vector<std::pair<std::int64_t, double>> outcomes;
     std::vector<std::int64_t> sorted;
-    const auto [keep, high] = t.kept(t.count);
+    // Named, not bound: clang 14 lets no lambda capture a structured binding.
+    const selection kept = t.kept(t.count);
+    const auto keep = kept.count;
+    const bool high = kept.highest;
     double branches = 0.0;
     for (const double q : faces.p) branches += q > 0.0 ? 2.0 : 0.0;
     if (std::pow(branches, t.count) > 4.0e6) throw refused{};
@@ -992,7 +995,6 @@ double critical_chance(const formula &f, bool success) {
         const compare &mark = success ? t.critical_success : t.critical_failure;
         const law faces = face_law(t);
         double q = 0.0;          // a die marked
-        double q_explode = 0.0;  // a die marked that brings another
         double p_quiet = 0.0;    // neither marked nor exploding
         double p_explode_only = 0.0;
         for (std::size_t k = 0; k < faces.p.size(); ++k) {
@@ -1000,7 +1002,6 @@ double critical_chance(const formula &f, bool success) {
             const bool marked = mark.meets(t.bounded(v));
             const bool explodes = t.explode != explode_kind::none && t.explode_on.meets(v);
             q += marked ? faces.p[k] : 0.0;
-            q_explode += marked && explodes ? faces.p[k] : 0.0;
             p_quiet += !marked && !explodes ? faces.p[k] : 0.0;
             p_explode_only += !marked && explodes ? faces.p[k] : 0.0;
         }
