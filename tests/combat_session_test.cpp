@@ -50,9 +50,9 @@ std::string touches(std::string_view commande) {
     return r + "\r";
 }
 
-class CombatSession : public ::testing::Test {
+class combat_session : public ::testing::Test {
 protected:
-    CombatSession() {
+    combat_session() {
         for (const fs::path &d : {fenetre.path(), ligne.path()}) ecrire(d / "personnages.toml", roster_session);
         opts.env = {{"TIRANDELLE_DONNEES", DONNEES_EXEMPLE}, {"LANG", "C.UTF-8"}, {"NO_COLOR", "1"}};
         opts.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TIRANDELLE_TABLE"};
@@ -105,7 +105,7 @@ protected:
 // Five conditions at 80 columns: the conditions column goes on, under
 // itself, on as many lines as it needs, each condition whole with its
 // rounds; the next combatant's row comes after.
-TEST_F(CombatSession, FiveConditionsAreAllInSightAt80Columns) {
+TEST_F(combat_session, FiveConditionsAreAllInSightAt80Columns) {
     ASSERT_TRUE(
         combat(fenetre.path(), {"A1", "A2", "1n18", "2n15", "2m1+3", "2m2", "2m3+2", "2m4+1", "2m5+1"}).status.ok());
     pty_process p{{COMBAT_PATH, "--table", fenetre.path().string()}, opts};
@@ -132,7 +132,7 @@ TEST_F(CombatSession, FiveConditionsAreAllInSightAt80Columns) {
 
 // The window draws itself again at the terminal's new size, no key typed:
 // taller, the whole fight fits; shorter again, it scrolls.
-TEST_F(CombatSession, TheWindowFollowsTheTerminalsSize) {
+TEST_F(combat_session, TheWindowFollowsTheTerminalsSize) {
     ASSERT_TRUE(combat(fenetre.path(), {"A1", "30A3"}).status.ok());
     pty_process p{{COMBAT_PATH, "--table", fenetre.path().string()}, opts};
     ASSERT_TRUE(p.wait_for("> ")) << p.output();
@@ -210,7 +210,7 @@ const etape partie[] = {
     {qui::fenetre, "s", "round 3 : au tour de Gobelin 1"},
 };
 
-TEST_F(CombatSession, AGamePlayedInTheWindowEndsAsTheSameGameOnTheCommandLine) {
+TEST_F(combat_session, AGamePlayedInTheWindowEndsAsTheSameGameOnTheCommandLine) {
     pty_process p{{COMBAT_PATH, "--table", fenetre.path().string(), "--graine", "7"}, opts};
     ASSERT_TRUE(p.wait_for("> ")) << p.output();
     for (const etape &e : partie) {
