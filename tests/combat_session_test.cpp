@@ -158,8 +158,10 @@ TEST_F(combat_session, TheWindowFollowsTheTerminalsSize) {
 // changed mid-round.  Aldéric 30 PV, Maëlle 12 PV, goblins 7 PV.
 //
 // Each step: the command, who types it (the window, attaque, or a roll
-// against death given by a second combat on the same table) and what the
-// window then shows that the rules give.
+// against death given by a second combat on the same table: the window's
+// keys give no "j") and what the window then shows that the rules give;
+// for an attack that misses, nothing changes on the screen, and attaque
+// says so.
 enum class qui { fenetre, attaque, combat };
 struct etape {
     qui par;
@@ -227,6 +229,10 @@ TEST_F(combat_session, AGamePlayedInTheWindowEndsAsTheSameGameOnTheCommandLine) 
         const auto r =
             e.par == qui::attaque ? attaque(fenetre.path(), e.commande) : combat(fenetre.path(), {e.commande});
         ASSERT_TRUE(r.status.ok()) << describe(r.status) << r.err << r.out;
+        if (e.ecran == nullptr) {
+            EXPECT_NE(r.out.find("contre 14 : raté\n"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("raté : aucun dégât en attente"), std::string::npos) << r.out;
+        }
         // The other writer's change shows with no key.
         if (e.ecran != nullptr) {
             ASSERT_TRUE(p.wait_for(e.ecran)) << "[" << e.ecran << "] not in [" << p.output() << "]";
