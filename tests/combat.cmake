@@ -26,3 +26,10 @@ add_test(NAME combat.screenshot_script_captures_the_window
                  ${PROJECT_SOURCE_DIR}/tools/make-screenshot $<TARGET_FILE:combat>
                  ${CMAKE_CURRENT_BINARY_DIR}/combat-screenshot-test.png)
 set_tests_properties(combat.screenshot_script_captures_the_window PROPERTIES TIMEOUT 90)
+
+# A fight played as a game master plays it, in the window and on the
+# command line, with attaque beside it.
+toolkit_add_test(combat_session_test SOURCES combat_session_test.cpp LIBS tirandelle_table DEPENDS combat attaque
+                 TIMEOUT 300)
+target_compile_definitions(combat_session_test PRIVATE COMBAT_PATH="$<TARGET_FILE:combat>"
+  ATTAQUE_PATH="$<TARGET_FILE:attaque>" DONNEES_EXEMPLE="${PROJECT_SOURCE_DIR}/share/tirandelle")
