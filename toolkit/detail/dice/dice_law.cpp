@@ -994,8 +994,8 @@ double critical_chance(const formula &f, bool success) {
         if (!t.is_dice || !(success ? t.has_critical_success : t.has_critical_failure)) continue;
         const compare &mark = success ? t.critical_success : t.critical_failure;
         const law faces = face_law(t);
-        double q = 0.0;          // a die marked
-        double p_quiet = 0.0;    // neither marked nor exploding
+        double q = 0.0;        // a die marked
+        double p_quiet = 0.0;  // neither marked nor exploding
         double p_explode_only = 0.0;
         for (std::size_t k = 0; k < faces.p.size(); ++k) {
             const std::int64_t v = faces.lo + static_cast<std::int64_t>(k);
