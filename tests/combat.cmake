@@ -26,3 +26,6 @@ add_test(NAME combat.screenshot_script_captures_the_window
                  ${PROJECT_SOURCE_DIR}/tools/make-screenshot $<TARGET_FILE:combat>
                  ${CMAKE_CURRENT_BINARY_DIR}/combat-screenshot-test.png)
 set_tests_properties(combat.screenshot_script_captures_the_window PROPERTIES TIMEOUT 90)
+
+# The window's keys against the commands' grammar, in process.
+toolkit_add_test(combat_keys_test SOURCES combat_keys_test.cpp LIBS tirandelle_table TIMEOUT 60)
