@@ -3,7 +3,7 @@
 //
 //   combat [--table DOSSIER] [--graine N]            the fight in its window:
 //                                                     commands typed in the
-//                                                     combatant entry mode, q to end
+//                                                     fight entry mode, q to end
 //   combat [...] COMMANDE...                          applies them as if typed,
 //                                                     prints the table and ends
 //   combat [...] --json [COMMANDE...]                 the state for scripts
@@ -204,7 +204,7 @@ bool attendre_une_touche(table::Base &base) {
         // Until a key comes, the window follows other writers' commits and
         // the terminal's size: drawn again with no key.
         if (!attendre_une_touche(base)) continue;
-        nomajloc_gestion_combattant(saisie, 1);  // q ends the program, everything committed
+        nomajloc_combat(saisie, 1);  // q ends the program, everything committed
         messages.clear();
         message_erreur = false;
         if (std::string_view{saisie}.find_first_not_of(' ') == std::string_view::npos) continue;

@@ -33,3 +33,6 @@ toolkit_add_test(combat_session_test SOURCES combat_session_test.cpp LIBS tirand
                  TIMEOUT 300)
 target_compile_definitions(combat_session_test PRIVATE COMBAT_PATH="$<TARGET_FILE:combat>"
   ATTAQUE_PATH="$<TARGET_FILE:attaque>" DONNEES_EXEMPLE="${PROJECT_SOURCE_DIR}/share/tirandelle")
+
+# The window's keys against the commands' grammar, in process.
+toolkit_add_test(combat_keys_test SOURCES combat_keys_test.cpp LIBS tirandelle_table TIMEOUT 60)

@@ -157,12 +157,10 @@ TEST_F(combat_session, TheWindowFollowsTheTerminalsSize) {
 // a hero at 0 who rolls against death and is healed, and an initiative
 // changed mid-round.  Aldéric 30 PV, Maëlle 12 PV, goblins 7 PV.
 //
-// Each step: the command, who types it (the window, attaque, or a roll
-// against death given by a second combat on the same table: the window's
-// keys give no "j") and what the window then shows that the rules give;
-// for an attack that misses, nothing changes on the screen, and attaque
-// says so.
-enum class qui { fenetre, attaque, combat };
+// Each step: the command, who types it (the window, or attaque as a second
+// writer) and what the window then shows that the rules give; for an
+// attack that misses, nothing changes on the screen, and attaque says so.
+enum class qui { fenetre, attaque };
 struct etape {
     qui par;
     const char *commande;
@@ -202,7 +200,7 @@ const etape partie[] = {
     // Round 2 in the new order: Maëlle 15, the goblins 12, Aldéric 10.
     {qui::fenetre, "s", "round 2 : au tour de Maëlle",
      "▶  2   15  Maëlle                      0/12      14  mourant (0 réussites, 0"},
-    {qui::combat, "2j8", "2j8 : Maëlle : jet contre la mort 8, échec (0 réussites, 1 échecs)"},
+    {qui::fenetre, "2j8", "2j8 : Maëlle : jet contre la mort 8, échec (0 réussites, 1 échecs)"},
     {qui::fenetre, "s", "round 2 : au tour de Gobelin 1"},
     {qui::fenetre, "s", "round 2 : au tour de Gobelin 2"},
     {qui::fenetre, "s", "round 2 : au tour de Gobelin 3"},

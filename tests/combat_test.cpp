@@ -441,7 +441,7 @@ TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     EXPECT_NE(p.output().find("▶  1   48  Aldéric"), std::string::npos) << p.output();
     tape("\xc3\xa9-&\xc3\xa0\r", "Gobelin 1 est hors combat");
     tape("\xc3\xa9=\"\r", "Gobelin 1 récupère 3 PV : PV 3/7");
-    tape("x\r", "> ");  // ignored key: an empty line, nothing done
+    tape("?\r", "> ");  // refused key: an empty line, nothing done
     tape("9r\r", "Erreur : aucun combattant n° 9");
     // A message wider than the window is folded, not cut.
     tape("AA\r", "ci, p, P)");
@@ -461,6 +461,42 @@ TEST_F(Combat, PlayedInATerminalRedrawsAfterEachCommandAndEndsWithQ) {
     const struct termios apres = p.settings();
     EXPECT_EQ(apres.c_lflag, p.initial_settings().c_lflag);
     EXPECT_NE(json().find("\"pv\": 3, \"pv_max\": 7"), std::string::npos);
+}
+
+// The window types every sign the command line takes (":" gives "/", as
+// elsewhere in the suite; "*" is itself), and the fight it leaves is the one
+// the same commands give on the command line.  A key it does not take rings
+// the bell and puts nothing in the line.
+TEST_F(Combat, TheWindowTypesTheSignsOfTheCommandLineWithTheSameEffect) {
+    pty_process p{args({"--graine", "7"}, dossier.path()), opts};
+    const auto tape = [&](const std::string &touches, const std::string &attendu) {
+        SCOPED_TRACE(touches);
+        ASSERT_TRUE(p.wait_raw()) << p.output();
+        p.take_output();
+        p.write(touches);
+        ASSERT_TRUE(p.wait_for(attendu)) << "[" << attendu << "] not in [" << p.output() << "]";
+    };
+    ASSERT_TRUE(p.wait_for("> ")) << p.output();
+    tape("a\"\r", "Grand Ogre rejoint le combat (n° 1, PV 500)");
+    tape("&-&6:\xc3\xa9\r", "Grand Ogre subit 8 dégâts");  // 1-16/2
+    tape("-8d6:2\r", "dégâts en attente : 8d6/2");
+    tape("&-\r", "Grand Ogre subit");
+    tape("&-'*\"\r", "Grand Ogre subit 12 dégâts");  // 1-4*3
+    // "?" is no sign of any command: a bell, and the line is still "1".
+    tape("&?", "\a");
+    EXPECT_EQ(p.output().find('?'), std::string::npos) << p.output();
+    tape("-'\r", "Grand Ogre subit 4 dégâts");  // 1-4
+    ASSERT_TRUE(p.wait_raw());
+    p.write("q\r");
+    const auto fin = p.finish();
+    EXPECT_TRUE(fin.ok()) << describe(fin);
+    EXPECT_EQ(p.settings().c_lflag, p.initial_settings().c_lflag) << "the terminal left as found";
+
+    temp_dir ligne{"combat-ligne"};
+    ecrire(ligne.path() / "personnages.toml", roster_fixe);
+    const auto r = run_in(ligne.path(), {"--graine", "7", "A3", "1-16/2", "-8d6/2", "1-", "1-4*3", "1-4"});
+    ASSERT_TRUE(r.status.ok()) << r.err;
+    EXPECT_EQ(json(), json_of(ligne.path()));
 }
 
 // Colours and attributes (SGR escapes: ESC [ ... m) only where the user

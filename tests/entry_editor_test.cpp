@@ -130,7 +130,7 @@ TEST(entry_editor_test, keys_by_mode) {
         {"combatant letters as typed", 6, {}, "nNmMpPrRsS", "nNmMpPrRsS", same_as_line},
         {"combatant a and d", 6, {}, "aD", "Ad", same_as_line},
         {"mode 0 is the number mode", 0, {}, "(-a+", "56", same_as_line},
-        {"mode 9 is the number mode", 9, {}, "(-a+", "56", same_as_line},
+        {"mode 10, past the tables, is the number mode", 10, {}, "(-a+", "56", same_as_line},
         {"mode 0 is the number mode", 0, {}, "(-a+", "56", same_as_line},
         // The formula mode (the editor's eighth table, which nomajloc does
         // not reach): the unshifted top row for digits, "(" and "-" for
@@ -140,6 +140,16 @@ TEST(entry_editor_test, keys_by_mode) {
          same_as_line},
         {"formula mode: after #, a label as typed", toolkit::detail::formula_mode, {}, "&d6 # \xc3\xa9p\xc3\xa9" "e, q!",
          "1d6 # \xe9p\xe9" "e, q!", same_as_line},
+        // The fight mode (the ninth table, reached by nomajloc_combat alone):
+        // mode 6's keys as they were, the formula mode's for the rest, "["
+        // "]" "|" for "(" ")" "=", P and p apart (a refused key rings the
+        // bell: combat's terminal test).
+        {"fight mode: mode 6's keys kept", toolkit::detail::fight_mode, {}, "&\xc3\xa9(-=aDnNmMpPrRsS", "125-+AdnNmMpPrRsS",
+         same_as_line},
+        {"fight mode: the signs of formulas", toolkit::detail::fight_mode, {}, ":*[]|<>!^%,{}xKgGjJiI \xc3\xb9",
+         "/*()=<>!^%,{}xkggjjii %", same_as_line},
+        {"fight mode: after #, a label as typed", toolkit::detail::fight_mode, {}, "-d6#\xc3\xa9q?", "-d6#\xe9q?",
+         same_as_line},
         {"mode -3 is the number mode", -3, {}, "(-a+", "56", same_as_line},
         // clang-format on
     };

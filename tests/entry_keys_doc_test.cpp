@@ -48,7 +48,7 @@ std::string given(const toolkit::detail::key_entry &e) {
 // tables, the columns parted by tabs.  Each line starts with \& so that a
 // key such as ' or . is never read as a request.
 std::vector<std::string> expected_table() {
-    std::vector<std::string> lines{"\\&key\t1\t2\t3\t4\t5\t6\t7\tformula"};
+    std::vector<std::string> lines{"\\&key\t1\t2\t3\t4\t5\t6\t7\tformula\tfight"};
     for (const keys::row &r : keys::rows) {
         std::string line = "\\&";
         for (std::size_t k = 0; k < r.bytes.size(); ++k) {

@@ -50,3 +50,6 @@ extern "C" char *nomajloc_calc(char *saisie, int quitter) { return with_quit(sai
 extern "C" char *nomajloc_interpret_calc(char *saisie, int quitter) { return with_quit(saisie, 5, quitter); }
 extern "C" char *nomajloc_gestion_combattant(char *saisie, int quitter) { return with_quit(saisie, 6, quitter); }
 extern "C" char *nomajloc_choix_arme(char *saisie, int quitter) { return with_quit(saisie, 7, quitter); }
+extern "C" char *nomajloc_combat(char *saisie, int quitter) {
+    return toolkit::detail::fight_entry(saisie, quitter, historique);
+}

@@ -213,6 +213,10 @@ char *nomajloc_choix_arme(char *saisie, int quitter);
 /* The formula mode: the whole dice notation, and a label after "#"; a
  * quit handed back makes the line "q". */
 char *nomajloc_formule(char *saisie, int quitter);
+/* The fight mode: combat's commands and the formulas they take; a key it
+ * does not take rings the bell.  As in the formula mode, a q counts only
+ * before a label, and a quit handed back makes the line "q". */
+char *nomajloc_combat(char *saisie, int quitter);
 
 /* ------------------------------------------------------------------------
  * calc: the arithmetic expression evaluator (man 3 tirandelle-calc).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The commands of combat, as typed in the combatant entry mode or given on
+// The commands of combat, as typed in its window's fight entry mode or given on
 // the command line (c a combatant's number on screen, k an entry's number,
 // V an integer or a dice formula):
 //   A  Ak  xAk      the roster; entry k joins; x of entry k join as a group

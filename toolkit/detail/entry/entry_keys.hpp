@@ -27,7 +27,11 @@ inline constexpr int entry_mode_count = 7;
 // tables, reached only through nomajloc_formule (mode numbers outside 1 to
 // 7 stay the number mode for callers of nomajloc).
 inline constexpr int formula_mode = 8;
-inline constexpr int key_table_modes = 8;
+// The fight mode, combat's commands with their formulas: a ninth column,
+// reached only through nomajloc_combat.  Mode 6 stays as it was for its
+// own callers.
+inline constexpr int fight_mode = 9;
+inline constexpr int key_table_modes = 9;
 
 // What one key byte gives in one mode.
 struct key_entry {
@@ -52,7 +56,7 @@ constexpr mode_row every_mode(char c) {
 
 // One line of the tables: the bytes that behave alike, then what they give in
 // modes 1 to 7 (number, dice, attack, calculator, expression, combatant,
-// weapon) and in the formula mode.
+// weapon), in the formula mode and in the fight mode.
 //
 // The formula mode takes every sign of the dice notation from the key that
 // gives it.  Two keys of the top row carry both a digit and a sign of the
@@ -65,6 +69,14 @@ constexpr mode_row every_mode(char c) {
 // their own keys (! * < > ^ # and { } with AltGr) are themselves.  Letters of the notation come in either
 // case, as lower case.  Any other key is refused with a bell.  After a "#",
 // the label, every printable key is taken as typed.
+//
+// The fight mode types every command of combat and every formula a command
+// takes.  Each key mode 6 maps gives what it gives there (so "(" is 5 and
+// "=" is +, as a game master used to mode 6 types them); every other key
+// gives what it gives in the formula mode, and the few signs left without
+// a key take a spare one: "[" and "]" give "(" and ")", "|" gives "=".  The
+// letters of the commands alone (g, j) come in either case.  P and p stay
+// apart (redo, undo).  Any other key is refused with a bell.
 struct row {
     std::string_view bytes;
     mode_row by_mode;
@@ -74,7 +86,7 @@ inline constexpr row rows[] = {
     // The same in every mode.  Digits typed with Shift or on the keypad, and
     // the unshifted top row: & é " ' ( - è _ ç à for 1 to 0 (5 and 6 differ by
     // mode, below).  É È Ç À are what Caps Lock gives on the same keys.
-    // (modes 1 to 7, then the formula mode)
+    // (modes 1 to 7, then the formula mode and the fight mode)
     {"0", every_mode('0')},
     {"1", every_mode('1')},
     {"2", every_mode('2')},
@@ -96,50 +108,56 @@ inline constexpr row rows[] = {
     {"Q", every_mode('Q')},         // the quit key: kept as typed, judged by the caller
     {"q", every_mode('q')},
 
-    //                      1         2              3         4         5         6         7        formula
-    {"(", {as('5'), as('5'), as('5'), as('('), as('('), as('5'), as('5'), as('(')}},
-    {"-", {as('6'), as('6'), as('-'), as('-'), as('-'), as('-'), as('6'), as('-')}},
-    {" ", {no, as(' '), no, no, no, no, no, as(' ')}},
-    {"+", {no, no, as('+'), as('+'), as('+'), as('+'), no, as('+')}},
-    {"=", {no, no, as('+'), as('+'), as('+'), as('+'), no, as('=')}},
-    {"/:\\", {no, no, as('/'), as('/'), as('/'), no, no, as('/')}},
-    {",", {no, no, no, as('.'), as('.'), no, no, as(',')}},
-    {".;?", {no, no, no, as('.'), as('.'), no, no, no}},
-    {"*\xB5", {no, no, as('*'), as('*'), as('*'), no, no, as('*')}},  // * and µ
-    {")\xB0", {no, no, no, as(')'), as(')'), no, no, as(')')}},       // ) and °
-    {"!\xA6", {no, no, no, as('!'), no, no, no, as('!')}},            // ! and § (as 0xA6), ¦
-    {"Aa", {no, no, as('A'), no, no, as('A'), as('a'), as('a')}},
-    {"Dd", {no, as('d'), no, no, no, as('d'), as('d'), as('d')}},
-    {"Ee", {no, no, no, as('E'), no, no, no, as('e')}},
-    {"Ff", {no, no, no, as('F'), no, no, no, as('f')}},
-    {"M", {no, at_start('m'), no, no, no, as('M'), as('m'), as('m')}},
-    {"m", {no, at_start('m'), no, no, no, as('m'), as('m'), as('m')}},
-    {"S", {no, no, no, no, no, as('S'), at_start('s'), as('s')}},
-    {"s", {no, no, no, no, no, as('s'), at_start('s'), as('s')}},
-    {"N", {no, no, no, no, no, as('N'), no, as('n')}},
-    {"n", {no, no, no, no, no, as('n'), no, as('n')}},
-    {"P", {no, no, no, no, no, as('P'), no, as('p')}},
-    {"p", {no, no, no, no, no, as('p'), no, as('p')}},
-    {"R", {no, no, no, no, no, as('R'), no, as('r')}},
-    {"r", {no, no, no, no, no, as('r'), no, as('r')}},
+    //                      1         2              3         4         5         6         7        formula  fight
+    {"(", {as('5'), as('5'), as('5'), as('('), as('('), as('5'), as('5'), as('('), as('5')}},
+    {"-", {as('6'), as('6'), as('-'), as('-'), as('-'), as('-'), as('6'), as('-'), as('-')}},
+    {" ", {no, as(' '), no, no, no, no, no, as(' '), as(' ')}},
+    {"+", {no, no, as('+'), as('+'), as('+'), as('+'), no, as('+'), as('+')}},
+    {"=", {no, no, as('+'), as('+'), as('+'), as('+'), no, as('='), as('+')}},
+    {"/:\\", {no, no, as('/'), as('/'), as('/'), no, no, as('/'), as('/')}},
+    {",", {no, no, no, as('.'), as('.'), no, no, as(','), as(',')}},
+    {".;?", {no, no, no, as('.'), as('.'), no, no, no, no}},
+    {"*\xB5", {no, no, as('*'), as('*'), as('*'), no, no, as('*'), as('*')}},  // * and µ
+    {")\xB0", {no, no, no, as(')'), as(')'), no, no, as(')'), as(')')}},       // ) and °
+    {"!\xA6", {no, no, no, as('!'), no, no, no, as('!'), as('!')}},            // ! and § (as 0xA6), ¦
+    {"Aa", {no, no, as('A'), no, no, as('A'), as('a'), as('a'), as('A')}},
+    {"Dd", {no, as('d'), no, no, no, as('d'), as('d'), as('d'), as('d')}},
+    {"Ee", {no, no, no, as('E'), no, no, no, as('e'), as('e')}},
+    {"Ff", {no, no, no, as('F'), no, no, no, as('f'), as('f')}},
+    {"M", {no, at_start('m'), no, no, no, as('M'), as('m'), as('m'), as('M')}},
+    {"m", {no, at_start('m'), no, no, no, as('m'), as('m'), as('m'), as('m')}},
+    {"S", {no, no, no, no, no, as('S'), at_start('s'), as('s'), as('S')}},
+    {"s", {no, no, no, no, no, as('s'), at_start('s'), as('s'), as('s')}},
+    {"N", {no, no, no, no, no, as('N'), no, as('n'), as('N')}},
+    {"n", {no, no, no, no, no, as('n'), no, as('n'), as('n')}},
+    {"P", {no, no, no, no, no, as('P'), no, as('p'), as('P')}},
+    {"p", {no, no, no, no, no, as('p'), no, as('p'), as('p')}},
+    {"R", {no, no, no, no, no, as('R'), no, as('r'), as('R')}},
+    {"r", {no, no, no, no, no, as('r'), no, as('r'), as('r')}},
     // The formula mode alone.
-    {"Bb", {no, no, no, no, no, no, no, as('b')}},
-    {"Cc", {no, no, no, no, no, no, no, as('c')}},
-    {"Hh", {no, no, no, no, no, no, no, as('h')}},
-    {"Ii", {no, no, no, no, no, no, no, as('i')}},
-    {"Kk", {no, no, no, no, no, no, no, as('k')}},
-    {"Ll", {no, no, no, no, no, no, no, as('l')}},
-    {"Oo", {no, no, no, no, no, no, no, as('o')}},
-    {"Tt", {no, no, no, no, no, no, no, as('t')}},
-    {"Uu", {no, no, no, no, no, no, no, as('u')}},
-    {"Xx", {no, no, no, no, no, no, no, as('x')}},
-    {"%\xB9", {no, no, no, no, no, no, no, as('%')}},  // % and ù (as 0xB9)
-    {"<", {no, no, no, no, no, no, no, as('<')}},
-    {">", {no, no, no, no, no, no, no, as('>')}},
-    {"^", {no, no, no, no, no, no, no, as('^')}},
-    {"#", {no, no, no, no, no, no, no, as('#')}},
-    {"{", {no, no, no, no, no, no, no, as('{')}},
-    {"}", {no, no, no, no, no, no, no, as('}')}},
+    {"Bb", {no, no, no, no, no, no, no, as('b'), as('b')}},
+    {"Cc", {no, no, no, no, no, no, no, as('c'), as('c')}},
+    {"Hh", {no, no, no, no, no, no, no, as('h'), as('h')}},
+    {"Ii", {no, no, no, no, no, no, no, as('i'), as('i')}},
+    {"Kk", {no, no, no, no, no, no, no, as('k'), as('k')}},
+    {"Ll", {no, no, no, no, no, no, no, as('l'), as('l')}},
+    {"Oo", {no, no, no, no, no, no, no, as('o'), as('o')}},
+    {"Tt", {no, no, no, no, no, no, no, as('t'), as('t')}},
+    {"Uu", {no, no, no, no, no, no, no, as('u'), as('u')}},
+    {"Xx", {no, no, no, no, no, no, no, as('x'), as('x')}},
+    {"%\xB9", {no, no, no, no, no, no, no, as('%'), as('%')}},  // % and ù (as 0xB9)
+    {"<", {no, no, no, no, no, no, no, as('<'), as('<')}},
+    {">", {no, no, no, no, no, no, no, as('>'), as('>')}},
+    {"^", {no, no, no, no, no, no, no, as('^'), as('^')}},
+    {"#", {no, no, no, no, no, no, no, as('#'), as('#')}},
+    {"{", {no, no, no, no, no, no, no, as('{'), as('{')}},
+    {"}", {no, no, no, no, no, no, no, as('}'), as('}')}},
+    // The fight mode alone.
+    {"Gg", {no, no, no, no, no, no, no, no, as('g')}},
+    {"Jj", {no, no, no, no, no, no, no, no, as('j')}},
+    {"[", {no, no, no, no, no, no, no, no, as('(')}},
+    {"]", {no, no, no, no, no, no, no, no, as(')')}},
+    {"|", {no, no, no, no, no, no, no, no, as('=')}},
 };
 
 // Editing keys, handled before the tables: they must never appear in them.
@@ -166,7 +184,7 @@ constexpr key_table build() {
 
 inline constexpr key_table key_tables = keys::build();
 
-// What `byte` gives in `mode` (1 to 7, or formula_mode); any other mode is
+// What `byte` gives in `mode` (1 to 7, formula_mode or fight_mode); any other mode is
 // the number mode.
 constexpr key_entry lookup_key(unsigned char byte, int mode) {
     if (mode < 1 || mode > key_table_modes) mode = 1;

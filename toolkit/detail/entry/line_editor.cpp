@@ -94,7 +94,7 @@ private:
             erase_before_cursor();
             return true;
         }
-        if (mode_ == formula_mode && in_label()) {
+        if ((mode_ == formula_mode || mode_ == fight_mode) && in_label()) {
             // A label is text: taken as typed (a Latin-1 letter for a UTF-8
             // one), control characters refused.
             if (latin1 >= 0x20 && latin1 != 0x7f && latin1 <= 0xff)
@@ -105,9 +105,10 @@ private:
         }
         const key_entry k = lookup_key(static_cast<unsigned char>(c), mode_);
         if (k.out != 0 && (!k.at_start || cursor_ == 0)) insert(k.out);
-        // The formula mode says when it takes nothing: a formula silently
-        // changed by a dropped key would be rolled as something else.
-        else if (mode_ == formula_mode)
+        // The formula and fight modes say when they take nothing: a formula
+        // or a command silently changed by a dropped key would be played as
+        // something else.
+        else if (mode_ == formula_mode || mode_ == fight_mode)
             put('\a');
         return true;
     }

@@ -110,7 +110,7 @@ struct entry_outcome {
     std::size_t length = 0;  // of the line, 0 to 254
 };
 
-// One entry in `mode` (1 to 7 or formula_mode; any other is mode 1): reads keys until
+// One entry in `mode` (1 to 7, formula_mode or fight_mode; any other is mode 1): reads keys until
 // Enter or the end of input, leaves the line, terminated, in `line`, and
 // records it in `history` unless it is empty.  Nothing is written for the
 // Enter key itself.

@@ -305,8 +305,11 @@ char *entry_with_quit(char *saisie, int mode, int quitter, historique_saisie &hi
     return saisie;
 }
 
-char *formula_entry(char *saisie, int quitter, historique_saisie &history) {
-    run_editor(saisie, formula_mode, history);
+namespace {
+// A mode whose lines may carry a formula's label: the quit key counts
+// before the label only.
+char *entry_with_label(char *saisie, int mode, int quitter, historique_saisie &history) {
+    run_editor(saisie, mode, history);
     std::array<char, line_size> copie{};
     const std::size_t n = copy_line(copie.data(), saisie);
     // The quit key counts before a label only: "q" is no sign of the
@@ -319,6 +322,15 @@ char *formula_entry(char *saisie, int quitter, historique_saisie &history) {
     }
     copy_line(saisie, copie.data());
     return saisie;
+}
+}  // namespace
+
+char *formula_entry(char *saisie, int quitter, historique_saisie &history) {
+    return entry_with_label(saisie, formula_mode, quitter, history);
+}
+
+char *fight_entry(char *saisie, int quitter, historique_saisie &history) {
+    return entry_with_label(saisie, fight_mode, quitter, history);
 }
 
 int number_entry(char *scratch, int quitter, historique_saisie &history) {

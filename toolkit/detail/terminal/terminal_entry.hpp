@@ -22,6 +22,7 @@ char *entry_with_quit(char *saisie, int mode, int quitter, historique_saisie &hi
 
 // The formula entry: the quit rule counts before a label only.
 char *formula_entry(char *saisie, int quitter, historique_saisie &history);
+char *fight_entry(char *saisie, int quitter, historique_saisie &history);
 
 // A number typed into `scratch`; TOOLKIT_QUITTER or TOOLKIT_AUCUNE_VALEUR.
 int number_entry(char *scratch, int quitter, historique_saisie &history);
