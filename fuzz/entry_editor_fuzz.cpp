@@ -41,9 +41,10 @@ public:
     void show(std::string_view bytes) override {
         for (const char ch : bytes) {
             const auto c = static_cast<unsigned char>(ch);
-            // The formula mode rings for a key it refuses; the cursor stays.
+            // The formula and fight modes ring for a key they refuse; the
+            // cursor stays.
             if (c == '\a') {
-                require(mode_ == formula_mode, "bell outside the formula mode");
+                require(mode_ == formula_mode || mode_ == fight_mode, "bell outside the formula and fight modes");
                 continue;
             }
             if (c == '\b') {
