@@ -103,10 +103,18 @@ ssize_t filtre_ecrire(void *cookie, const char *buf, size_t size) {
     return static_cast<ssize_t>(size);
 }
 
+// The filters of standard output and error, held here until their stream
+// is closed: stdio flushes them at exit after the static destructors have
+// run, so they cannot be static objects, and a pointer kept only inside
+// the stream would be lost to the leak checker.
+std::array<Filtre *, 2> filtres{};
+
 int filtre_fermer(void *cookie) {
     auto *f = static_cast<Filtre *>(cookie);
     // A character never finished is written as it came.
     const bool ok = ecrire_tout(f->fd, f->attente.data(), f->attente.size());
+    for (auto &p : filtres)
+        if (p == f) p = nullptr;
     delete f;
     return ok ? 0 : -1;
 }
@@ -114,6 +122,11 @@ int filtre_fermer(void *cookie) {
 FILE *filtre(FILE *origine, int fd, int tampon) {
     std::fflush(origine);
     auto *f = new Filtre{fd, {}};
+    for (auto &p : filtres)
+        if (p == nullptr) {
+            p = f;
+            break;
+        }
     FILE *flux = fopencookie(f, "w", {nullptr, filtre_ecrire, nullptr, filtre_fermer});
     if (flux == nullptr) {
         delete f;
